@@ -1,0 +1,49 @@
+#include "fifo.hpp"
+
+#include <new>
+
+namespace mlq {
+
+Fifo* fifo_create(std::int32_t capacity) {
+    return new (std::nothrow) Fifo{nullptr, capacity};
+}
+
+std::int32_t fifo_put(Fifo* fifo, Job* job) {
+    if (fifo == nullptr) {
+        return -1;
+    }
+    std::int32_t length = 0;
+    for (const FifoNode* node = fifo->head; node != nullptr; node = node->next) {
+        ++length;
+    }
+    if (length == fifo->capacity) {
+        return -1;
+    }
+    auto* added = new (std::nothrow) FifoNode{job, nullptr};
+    if (added == nullptr) {
+        return -1;
+    }
+    if (fifo->head == nullptr) {
+        fifo->head = added;
+        return 0;
+    }
+    FifoNode* last = fifo->head;
+    while (last->next != nullptr) {
+        last = last->next;
+    }
+    last->next = added;
+    return 0;
+}
+
+Job* fifo_take(Fifo* fifo) {
+    if (fifo == nullptr || fifo->head == nullptr) {
+        return nullptr;
+    }
+    FifoNode* oldest = fifo->head;
+    Job* job = oldest->job;
+    fifo->head = oldest->next;
+    delete oldest;
+    return job;
+}
+
+}  // namespace mlq

@@ -1,0 +1,81 @@
+#include "run.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+namespace mlq {
+
+namespace {
+
+constexpr std::int32_t tick_count = 30;
+constexpr std::int32_t level_count = 3;
+constexpr std::int32_t level_capacity = 4;
+
+// Both offer lines are padded to the same width, so that a served text that follows starts in
+// the same column whether the offer was accepted or refused.
+void print_offer(std::FILE* out, const Job* job, std::int32_t status) {
+    if (status == 0) {
+        std::fprintf(out,
+                     "\n VSTUP --> ID %d, Priorita %d, Trieda %d                                  ",
+                     job->id, job_priority(job), job_class(job));
+    } else {
+        std::fprintf(out,
+                     "\n VSTUP --> ID %d, Priorita %d, Trieda %d --> Fronta je plna               ",
+                     job->id, job_priority(job), job_class(job));
+    }
+}
+
+void print_service(std::FILE* out, const Job* job) {
+    if (job == nullptr) {
+        std::fputs("Fronta je prazdna\n\n", out);
+    } else {
+        std::fprintf(out, "VYSTUP --> ID %d, Priorita %d, Trieda %d\n", job->id, job_priority(job),
+                     job_class(job));
+    }
+}
+
+}  // namespace
+
+std::int32_t run_ticks(ClassNode* hierarchy, std::FILE* out) {
+    for (std::int32_t tick = 0; tick < tick_count; ++tick) {
+        auto* job = new (std::nothrow) Job{tick, tick % 3 + 1};
+        if (job == nullptr) {
+            return -1;
+        }
+        const std::int32_t status = classes_put(hierarchy, job);
+        print_offer(out, job, status);
+        if (status != 0) {
+            delete job;  // refused: the hierarchy did not keep it
+        }
+        if (tick % 2 == 0) {
+            Job* served = classes_dispatch(hierarchy);
+            print_service(out, served);
+            delete served;
+        }
+    }
+    return 0;
+}
+
+int run_program(std::FILE* out, std::FILE* err, ClassNode** hierarchy) {
+    *hierarchy = classes_build(level_count, level_capacity);
+    if (*hierarchy == nullptr || run_ticks(*hierarchy, out) != 0) {
+        std::fputs("mlqsim: out of memory\n", err);
+        return 1;
+    }
+    // Output is buffered, so a failed write may show only here. The last offer line has no
+    // newline, so nothing else would push it out before the program waits for its reader.
+    errno = 0;
+    if (std::fflush(out) != 0 || std::ferror(out) != 0) {
+        // An earlier failed write leaves only the error flag, and no reason, behind.
+        if (errno != 0) {
+            std::fprintf(err, "mlqsim: cannot write the report: %s\n", std::strerror(errno));
+        } else {
+            std::fputs("mlqsim: cannot write the report\n", err);
+        }
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace mlq
