@@ -28,7 +28,11 @@ std::int64_t FailNthAllocation::requests() const {
 }
 
 bool FailNthAllocation::failed() const {
-    return fail_at != 0 && requested >= fail_at;
+    return injected_failure_happened();
+}
+
+bool injected_failure_happened() {
+    return counting && fail_at != 0 && requested >= fail_at;
 }
 
 }  // namespace mlq_test

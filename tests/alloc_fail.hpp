@@ -22,4 +22,8 @@ class FailNthAllocation {
     [[nodiscard]] bool failed() const;
 };
 
+// Whether the chosen request of the live FailNthAllocation has come and been refused; false
+// when none is alive.
+bool injected_failure_happened();
+
 }  // namespace mlq_test

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "alloc_fail.hpp"
+#include "script.hpp"
+
+namespace {
+
+constexpr std::uint32_t seed_count = 4000;
+constexpr std::size_t ops_per_script = 300;
+
+// The bytes of one random script. Each seed leans its script toward puts or toward takes, so
+// that some runs keep their queues full and others keep them nearly empty.
+std::vector<std::uint8_t> random_script(std::uint32_t seed) {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::bernoulli_distribution put(0.3 + 0.2 * (seed % 3));
+    std::vector<std::uint8_t> bytes;
+    for (int i = 0; i < 4; ++i) {
+        bytes.push_back(static_cast<std::uint8_t>(byte(random)));
+    }
+    for (std::size_t i = 0; i < ops_per_script; ++i) {
+        // Operation codes 0 to 4 put, 5 to 7 take (see decode).
+        const int code = put(random) ? byte(random) % 5 : 5 + byte(random) % 3;
+        bytes.push_back(static_cast<std::uint8_t>(code));
+        bytes.push_back(static_cast<std::uint8_t>(byte(random)));
+    }
+    return bytes;
+}
+
+// Replays one seed alone when MLQ_DIFF_SEED is set.
+std::vector<std::uint32_t> seeds_to_run() {
+    if (const char* one = std::getenv("MLQ_DIFF_SEED")) {
+        return {static_cast<std::uint32_t>(std::strtoul(one, nullptr, 10))};
+    }
+    std::vector<std::uint32_t> seeds;
+    for (std::uint32_t seed = 1; seed <= seed_count; ++seed) {
+        seeds.push_back(seed);
+    }
+    return seeds;
+}
+
+TEST(Differential, LibraryAgreesWithModelOnRandomScripts) {
+    std::size_t operations = 0;
+    int mismatches = 0;
+    for (const std::uint32_t seed : seeds_to_run()) {
+        const std::vector<std::uint8_t> bytes = random_script(seed);
+        const mlq_ref::Script script = mlq_ref::decode(bytes.data(), bytes.size());
+        operations += script.ops.size();
+        if (const auto mismatch = mlq_ref::run_side_by_side(script)) {
+            ADD_FAILURE() << "seed " << seed << ", step " << mismatch->step << ": "
+                          << mismatch->what << "\n  replay with MLQ_DIFF_SEED=" << seed;
+            if (++mismatches == 5) {
+                break;
+            }
+        }
+    }
+    if (std::getenv("MLQ_DIFF_SEED") == nullptr) {
+        EXPECT_GE(operations, 1'000'000U);
+    }
+}
+
+// The model must itself be able to tell a wrong library from a right one: a script whose
+// outcome is known by hand.
+TEST(Differential, HandWrittenScriptAgrees) {
+    using mlq_ref::Op;
+    using mlq_ref::OpKind;
+    const mlq_ref::Script script{
+        3,
+        2,
+        1,
+        1,
+        {Op{OpKind::classes_put, 1, 0}, Op{OpKind::classes_put, 1, 0},
+         Op{OpKind::classes_put, 1, 0}, Op{OpKind::fifo_put, 1, 2}, Op{OpKind::fifo_put, 4, 3},
+         Op{OpKind::fifo_put, 4, 4}, Op{OpKind::classes_dispatch, 0, 0},
+         Op{OpKind::levels_take, 4, 0}, Op{OpKind::classes_put, 4, 0}}};
+    EXPECT_EQ(mlq_ref::run_side_by_side(script), std::nullopt);
+}
+
+// A series of puts and dispatches on the run's shape, with each nothrow allocation failing in
+// turn until the series runs through without a failure. The runner checks, at every step,
+// that a put which could not allocate refused and changed nothing, that the rest went on as
+// the model says, and that every accepted job came out exactly once.
+TEST(AllocationFailure, EveryFailurePointKeepsTheHierarchySound) {
+    mlq_ref::Script script{3, 4, 1, 1, {}};
+    for (std::int32_t i = 0; i < 60; ++i) {
+        script.ops.push_back({mlq_ref::OpKind::classes_put, i % 5, 0});
+        if (i % 3 == 0) {
+            script.ops.push_back({mlq_ref::OpKind::fifo_put, i % 4 + 1, i % 3 + 1});
+        }
+        if (i % 4 == 3) {
+            script.ops.push_back({mlq_ref::OpKind::classes_dispatch, 0, 0});
+        }
+    }
+    std::int64_t nth = 1;
+    for (;; ++nth) {
+        const mlq_test::FailNthAllocation failure{nth};
+        const auto mismatch =
+            mlq_ref::run_side_by_side(script, mlq_test::injected_failure_happened);
+        EXPECT_EQ(mismatch, std::nullopt)
+            << "allocation " << nth << " fails: step " << mismatch->step << ": " << mismatch->what;
+        if (!failure.failed()) {
+            break;
+        }
+    }
+    // The build alone makes 28 records; the series must have reached well past it.
+    EXPECT_GT(nth, 40);
+}
+
+}  // namespace

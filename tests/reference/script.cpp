@@ -1,0 +1,249 @@
+#include "script.hpp"
+
+#include <deque>
+#include <set>
+
+#include "inspect.hpp"
+#include "model.hpp"
+#include "teardown.hpp"
+#include "tiers.hpp"
+
+namespace mlq_ref {
+
+namespace {
+
+// Reads bytes in order; past the end every byte is 0.
+class ByteReader {
+  public:
+    ByteReader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+
+    std::int32_t next() {
+        return at_ < size_ ? data_[at_++] : 0;
+    }
+    [[nodiscard]] bool done() const {
+        return at_ >= size_;
+    }
+
+  private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t at_ = 0;
+};
+
+std::string job_name(const mlq::Job* job) {
+    return job == nullptr ? "nullptr" : "job " + std::to_string(job->id);
+}
+
+// What differs between the library's hierarchy and the model, or "" when nothing does.
+std::string differences(const mlq::ClassNode* classes, const Model& model) {
+    std::int32_t c = 0;
+    for (const mlq::ClassNode* node = classes; node != nullptr; node = node->next) {
+        ++c;
+        if (c > Model::class_count) {
+            return "more than " + std::to_string(Model::class_count) + " classes";
+        }
+        if (node->number != c) {
+            return "class " + std::to_string(c) + " is numbered " + std::to_string(node->number);
+        }
+        std::int32_t l = 0;
+        for (const mlq::LevelNode* level = node->levels; level != nullptr; level = level->next) {
+            ++l;
+            const std::string where = "class " + std::to_string(c) + " level " + std::to_string(l);
+            if (l > model.level_count()) {
+                return where + " should not exist";
+            }
+            if (level->number != l || level->fifo == nullptr ||
+                level->fifo->capacity != model.capacity()) {
+                return where + " is malformed";
+            }
+            const auto& want = model.queue(c, l);
+            if (queued(level->fifo) != std::vector<const mlq::Job*>(want.begin(), want.end())) {
+                return where + " holds other jobs than it should";
+            }
+        }
+        if (l != model.level_count()) {
+            return "class " + std::to_string(c) + " has " + std::to_string(l) + " levels";
+        }
+    }
+    if (c != Model::class_count) {
+        return std::to_string(c) + " classes";
+    }
+    return {};
+}
+
+// Keeps the account of jobs: each accepted once, handed out at most once, and only if
+// accepted.
+class Ledger {
+  public:
+    void accepted(const mlq::Job* job) {
+        waiting_.insert(job);
+    }
+    // "" when handing out `job` is in order.
+    std::string handed_out(const mlq::Job* job) {
+        if (job == nullptr) {
+            return {};
+        }
+        return waiting_.erase(job) == 1 ? "" : job_name(job) + " was not waiting";
+    }
+    [[nodiscard]] std::size_t still_waiting() const {
+        return waiting_.size();
+    }
+
+  private:
+    std::set<const mlq::Job*> waiting_;
+};
+
+}  // namespace
+
+Script decode(const std::uint8_t* data, std::size_t size, std::size_t max_ops) {
+    ByteReader bytes(data, size);
+    Script script{};
+    script.level_count = bytes.next() % 6;
+    script.capacity = bytes.next() % 7 - 1;
+    script.start_class = bytes.next() % 7 - 1;
+    script.start_level = bytes.next() % 8 - 1;
+    while (!bytes.done() && script.ops.size() < max_ops) {
+        const std::int32_t code = bytes.next() % 8;
+        const std::int32_t arg = bytes.next();
+        if (code <= 2) {
+            script.ops.push_back({OpKind::classes_put, arg % 9 - 2, 0});
+        } else if (code <= 4) {
+            script.ops.push_back({OpKind::fifo_put, (arg >> 4) % 4 + 1, (arg & 15) % 6 + 1});
+        } else if (code <= 6) {
+            script.ops.push_back({OpKind::classes_dispatch, 0, 0});
+        } else {
+            script.ops.push_back({OpKind::levels_take, arg % 4 + 1, 0});
+        }
+    }
+    return script;
+}
+
+std::string describe(const Op& op) {
+    switch (op.kind) {
+        case OpKind::classes_put:
+            return "classes_put of kind " + std::to_string(op.first);
+        case OpKind::fifo_put:
+            return "fifo_put into class " + std::to_string(op.first) + " level " +
+                   std::to_string(op.second);
+        case OpKind::classes_dispatch:
+            return "classes_dispatch";
+        case OpKind::levels_take:
+            return "levels_take of class " + std::to_string(op.first);
+    }
+    return "unknown operation";
+}
+
+std::optional<Mismatch> run_side_by_side(const Script& script, FailureProbe failed) {
+    auto has_failed = [failed] { return failed != nullptr && failed(); };
+    mlq::last_class = script.start_class;
+    mlq::last_level = script.start_level;
+    const ClassesPtr classes{mlq::classes_build(script.level_count, script.capacity)};
+    if (has_failed()) {
+        if (classes == nullptr) {
+            return std::nullopt;  // nothing was built, and nothing is left allocated
+        }
+        return Mismatch{0, "an allocation failed, yet the build returned a hierarchy"};
+    }
+    if (classes == nullptr) {
+        return Mismatch{0, "the build returned nullptr"};
+    }
+    Model model(script.level_count, script.capacity, script.start_class, script.start_level);
+    if (std::string what = differences(classes.get(), model); !what.empty()) {
+        return Mismatch{0, "after the build: " + what};
+    }
+
+    std::deque<mlq::Job> jobs;  // stable addresses for every job made
+    Ledger ledger;
+    auto check = [&](std::size_t step, const std::string& what) -> std::optional<Mismatch> {
+        std::string problem = what;
+        if (problem.empty() &&
+            (mlq::last_class != model.last_class() || mlq::last_level != model.last_level())) {
+            problem = "dispatcher state (" + std::to_string(mlq::last_class) + ", " +
+                      std::to_string(mlq::last_level) + "), expected (" +
+                      std::to_string(model.last_class()) + ", " +
+                      std::to_string(model.last_level()) + ")";
+        }
+        if (problem.empty()) {
+            problem = differences(classes.get(), model);
+        }
+        if (problem.empty()) {
+            return std::nullopt;
+        }
+        const std::string op =
+            step <= script.ops.size() ? describe(script.ops[step - 1]) : std::string("final drain");
+        return Mismatch{step, op + ": " + problem};
+    };
+    auto compare_status = [](std::int32_t got, std::int32_t want) {
+        return got == want ? std::string()
+                           : "status " + std::to_string(got) + ", expected " + std::to_string(want);
+    };
+    auto compare_job = [&ledger](const mlq::Job* got, const mlq::Job* want) {
+        if (got != want) {
+            return "handed out " + job_name(got) + ", expected " + job_name(want);
+        }
+        return ledger.handed_out(got);
+    };
+
+    for (std::size_t step = 1; step <= script.ops.size(); ++step) {
+        const Op& op = script.ops[step - 1];
+        const bool failed_before = has_failed();
+        std::string what;
+        switch (op.kind) {
+            case OpKind::classes_put:
+            case OpKind::fifo_put: {
+                mlq::Job* job =
+                    &jobs.emplace_back(mlq::Job{static_cast<std::int32_t>(step),
+                                                op.kind == OpKind::classes_put ? op.first : -1});
+                const std::int32_t got =
+                    op.kind == OpKind::classes_put
+                        ? mlq::classes_put(classes.get(), job)
+                        : mlq::fifo_put(fifo_at(classes.get(), op.first, op.second), job);
+                // A put whose link could not be allocated refuses; the model never stored it.
+                std::int32_t want = -1;
+                if (failed_before || !has_failed()) {
+                    want = op.kind == OpKind::classes_put ? model.route(job)
+                                                          : model.put(op.first, op.second, job);
+                }
+                what = compare_status(got, want);
+                if (got == 0) {
+                    ledger.accepted(job);
+                }
+                break;
+            }
+            case OpKind::classes_dispatch:
+                what = compare_job(mlq::classes_dispatch(classes.get()), model.dispatch());
+                break;
+            case OpKind::levels_take: {
+                const mlq::Job* got = mlq::levels_take(levels_of(classes.get(), op.first));
+                what = compare_job(got, model.take_first(op.first));
+                break;
+            }
+        }
+        if (what.empty() && !failed_before && has_failed() && op.kind != OpKind::classes_put &&
+            op.kind != OpKind::fifo_put) {
+            what = "allocated memory, which it never should";
+        }
+        if (auto mismatch = check(step, what)) {
+            return mismatch;
+        }
+    }
+
+    const std::size_t drain = script.ops.size() + 1;
+    for (;;) {
+        const mlq::Job* got = mlq::classes_dispatch(classes.get());
+        const mlq::Job* want = model.dispatch();
+        if (auto mismatch = check(drain, compare_job(got, want))) {
+            return mismatch;
+        }
+        if (got == nullptr) {
+            break;
+        }
+    }
+    if (ledger.still_waiting() != 0) {
+        return Mismatch{drain,
+                        std::to_string(ledger.still_waiting()) + " accepted jobs never came out"};
+    }
+    return std::nullopt;
+}
+
+}  // namespace mlq_ref

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <memory>
+
+#include "tiers.hpp"
+
+namespace mlq_ref {
+
+// The library has no teardown; tests and the fuzz target free what they built with these, so
+// that a leak checker sees only real leaks. They free links, queues and nodes, never the jobs
+// still queued, which belong to whoever made them.
+struct ReleaseFifo {
+    void operator()(mlq::Fifo* fifo) const;
+};
+struct ReleaseLevels {
+    void operator()(mlq::LevelNode* levels) const;
+};
+struct ReleaseClasses {
+    void operator()(mlq::ClassNode* classes) const;
+};
+
+using FifoPtr = std::unique_ptr<mlq::Fifo, ReleaseFifo>;
+using LevelsPtr = std::unique_ptr<mlq::LevelNode, ReleaseLevels>;
+using ClassesPtr = std::unique_ptr<mlq::ClassNode, ReleaseClasses>;
+
+}  // namespace mlq_ref
