@@ -5,34 +5,26 @@
 
 namespace {
 
-bool counting = false;
-std::int64_t fail_at = 0;
-std::int64_t requested = 0;
+mlq_test::FailNthAllocation* live = nullptr;
 
 }  // namespace
 
 namespace mlq_test {
 
-FailNthAllocation::FailNthAllocation(std::int64_t nth) {
-    counting = true;
-    fail_at = nth;
-    requested = 0;
+FailNthAllocation::FailNthAllocation(std::int64_t nth) : fail_at_(nth) {
+    live = this;
 }
 
 FailNthAllocation::~FailNthAllocation() {
-    counting = false;
+    live = nullptr;
 }
 
-std::int64_t FailNthAllocation::requests() const {
-    return requested;
-}
-
-bool FailNthAllocation::failed() const {
-    return injected_failure_happened();
+bool FailNthAllocation::grant() {
+    return ++requested_ != fail_at_;
 }
 
 bool injected_failure_happened() {
-    return counting && fail_at != 0 && requested >= fail_at;
+    return live != nullptr && live->failed();
 }
 
 }  // namespace mlq_test
@@ -40,7 +32,7 @@ bool injected_failure_happened() {
 // The replacement hands every request it does not fail to the ordinary operator new, so that
 // the ordinary operator delete, and a sanitizer's bookkeeping, stay valid for what it returns.
 void* operator new(std::size_t size, const std::nothrow_t& /*tag*/) noexcept {
-    if (counting && ++requested == fail_at) {
+    if (live != nullptr && !live->grant()) {
         return nullptr;
     }
     try {

@@ -15,11 +15,23 @@ class FailNthAllocation {
     ~FailNthAllocation();
     FailNthAllocation(const FailNthAllocation&) = delete;
     FailNthAllocation& operator=(const FailNthAllocation&) = delete;
+    FailNthAllocation(FailNthAllocation&&) = delete;
+    FailNthAllocation& operator=(FailNthAllocation&&) = delete;
 
     // The number of nothrow allocations requested so far, the failed one included.
-    [[nodiscard]] std::int64_t requests() const;
+    [[nodiscard]] std::int64_t requests() const {
+        return requested_;
+    }
     // Whether the chosen request has come and been refused.
-    [[nodiscard]] bool failed() const;
+    [[nodiscard]] bool failed() const {
+        return fail_at_ != 0 && requested_ >= fail_at_;
+    }
+    // Counts one request; false when it is the one to fail.
+    bool grant();
+
+  private:
+    std::int64_t fail_at_;
+    std::int64_t requested_ = 0;
 };
 
 // Whether the chosen request of the live FailNthAllocation has come and been refused; false

@@ -21,14 +21,14 @@ std::vector<std::uint8_t> random_script(std::uint32_t seed) {
     std::uniform_int_distribution<int> byte(0, 255);
     std::bernoulli_distribution put(0.3 + 0.2 * (seed % 3));
     std::vector<std::uint8_t> bytes;
+    bytes.reserve(4 + ops_per_script);
     for (int i = 0; i < 4; ++i) {
         bytes.push_back(static_cast<std::uint8_t>(byte(random)));
     }
     for (std::size_t i = 0; i < ops_per_script; ++i) {
-        // Operation codes 0 to 4 put, 5 to 7 take (see decode).
+        // An operation's code is its top three bits: 0 to 4 put, 5 to 7 take (see decode).
         const int code = put(random) ? byte(random) % 5 : 5 + byte(random) % 3;
-        bytes.push_back(static_cast<std::uint8_t>(code));
-        bytes.push_back(static_cast<std::uint8_t>(byte(random)));
+        bytes.push_back(static_cast<std::uint8_t>(code << 5 | (byte(random) & 31)));
     }
     return bytes;
 }
@@ -39,6 +39,7 @@ std::vector<std::uint32_t> seeds_to_run() {
         return {static_cast<std::uint32_t>(std::strtoul(one, nullptr, 10))};
     }
     std::vector<std::uint32_t> seeds;
+    seeds.reserve(seed_count);
     for (std::uint32_t seed = 1; seed <= seed_count; ++seed) {
         seeds.push_back(seed);
     }

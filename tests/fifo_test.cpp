@@ -100,17 +100,17 @@ TEST(FifoMemory, PutThatCannotAllocateRefusesAndLeavesQueueUnchanged) {
     FifoPtr fifo{mlq::fifo_create(4)};
     ASSERT_NE(fifo, nullptr);
     std::array<Job, 3> jobs{};
-    ASSERT_EQ(mlq::fifo_put(fifo.get(), &jobs[0]), 0);
+    ASSERT_EQ(mlq::fifo_put(fifo.get(), jobs.data()), 0);
     ASSERT_EQ(mlq::fifo_put(fifo.get(), &jobs[1]), 0);
     {
         const mlq_test::FailNthAllocation failure{1};
         EXPECT_EQ(mlq::fifo_put(fifo.get(), &jobs[2]), -1);
         EXPECT_TRUE(failure.failed());
     }
-    EXPECT_EQ(mlq_test::queued(fifo.get()), (std::vector<const Job*>{&jobs[0], &jobs[1]}));
+    EXPECT_EQ(mlq_test::queued(fifo.get()), (std::vector<const Job*>{jobs.data(), &jobs[1]}));
     // The failure cost no room: the queue takes the job once memory is back.
     EXPECT_EQ(mlq::fifo_put(fifo.get(), &jobs[2]), 0);
-    EXPECT_EQ(mlq::fifo_take(fifo.get()), &jobs[0]);
+    EXPECT_EQ(mlq::fifo_take(fifo.get()), jobs.data());
     EXPECT_EQ(mlq::fifo_take(fifo.get()), &jobs[1]);
     EXPECT_EQ(mlq::fifo_take(fifo.get()), &jobs[2]);
     EXPECT_EQ(mlq::fifo_take(fifo.get()), nullptr);

@@ -5,7 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -70,6 +70,8 @@ struct Streams {
     Streams() = default;
     Streams(const Streams&) = delete;
     Streams& operator=(const Streams&) = delete;
+    Streams(Streams&&) = delete;
+    Streams& operator=(Streams&&) = delete;
     ~Streams() {
         std::fclose(out);
         std::fclose(err);
@@ -230,26 +232,26 @@ TEST(Program, UnwritableStandardOutputExitsOneWithOneLine) {
 // The limit only keeps a faulty program from hanging the suite.
 std::string read_until(int fd, std::size_t wanted) {
     std::string text;
-    char buffer[4096];
+    std::array<char, 4096> buffer{};
     while (text.size() < wanted) {
         pollfd ready{fd, POLLIN, 0};
         if (poll(&ready, 1, 10000) <= 0) {
             break;
         }
-        const ssize_t got = read(fd, buffer, sizeof buffer);
+        const ssize_t got = read(fd, buffer.data(), buffer.size());
         if (got <= 0) {
             break;
         }
-        text.append(buffer, static_cast<std::size_t>(got));
+        text.append(buffer.data(), static_cast<std::size_t>(got));
     }
     return text;
 }
 
 TEST(Program, WholeReportArrivesBeforeTheWaitAndOneCharacterEndsIt) {
-    int to_child[2];
-    int from_child[2];
-    ASSERT_EQ(pipe(to_child), 0);
-    ASSERT_EQ(pipe(from_child), 0);
+    std::array<int, 2> to_child{};
+    std::array<int, 2> from_child{};
+    ASSERT_EQ(pipe(to_child.data()), 0);
+    ASSERT_EQ(pipe(from_child.data()), 0);
     const pid_t child = fork();
     ASSERT_NE(child, -1);
     if (child == 0) {

@@ -103,12 +103,13 @@ Script decode(const std::uint8_t* data, std::size_t size, std::size_t max_ops) {
     script.start_class = bytes.next() % 7 - 1;
     script.start_level = bytes.next() % 8 - 1;
     while (!bytes.done() && script.ops.size() < max_ops) {
-        const std::int32_t code = bytes.next() % 8;
-        const std::int32_t arg = bytes.next();
+        const std::int32_t byte = bytes.next();
+        const std::int32_t code = byte >> 5;
+        const std::int32_t arg = byte & 31;
         if (code <= 2) {
             script.ops.push_back({OpKind::classes_put, arg % 9 - 2, 0});
         } else if (code <= 4) {
-            script.ops.push_back({OpKind::fifo_put, (arg >> 4) % 4 + 1, (arg & 15) % 6 + 1});
+            script.ops.push_back({OpKind::fifo_put, (arg >> 3) + 1, (arg & 7) % 6 + 1});
         } else if (code <= 6) {
             script.ops.push_back({OpKind::classes_dispatch, 0, 0});
         } else {
@@ -133,12 +134,109 @@ std::string describe(const Op& op) {
     return "unknown operation";
 }
 
+namespace {
+
+std::string compare_status(std::int32_t got, std::int32_t want) {
+    return got == want ? std::string()
+                       : "status " + std::to_string(got) + ", expected " + std::to_string(want);
+}
+
+// The library's hierarchy and the model, driven one operation at a time. Each step returns
+// what went wrong, or "" when both sides agreed.
+class SideBySide {
+  public:
+    SideBySide(const Script& script, mlq::ClassNode* classes, FailureProbe failed)
+        : classes_(classes),
+          model_(script.level_count, script.capacity, script.start_class, script.start_level),
+          failed_(failed) {}
+
+    [[nodiscard]] bool has_failed() const {
+        return failed_ != nullptr && failed_();
+    }
+
+    // Everything that must agree after any step.
+    [[nodiscard]] std::string state_differences() const {
+        if (mlq::last_class != model_.last_class() || mlq::last_level != model_.last_level()) {
+            return "dispatcher state (" + std::to_string(mlq::last_class) + ", " +
+                   std::to_string(mlq::last_level) + "), expected (" +
+                   std::to_string(model_.last_class()) + ", " +
+                   std::to_string(model_.last_level()) + ")";
+        }
+        return differences(classes_, model_);
+    }
+
+    std::string run(const Op& op, std::int32_t id) {
+        const bool failed_before = has_failed();
+        std::string what;
+        switch (op.kind) {
+            case OpKind::classes_put:
+            case OpKind::fifo_put:
+                return put(op, id);
+            case OpKind::classes_dispatch:
+                what = compare_job(mlq::classes_dispatch(classes_), model_.dispatch());
+                break;
+            case OpKind::levels_take:
+                what = compare_job(mlq::levels_take(levels_of(classes_, op.first)),
+                                   model_.take_first(op.first));
+                break;
+        }
+        if (what.empty() && !failed_before && has_failed()) {
+            what = "allocated memory, which it never should";
+        }
+        return what;
+    }
+
+    // One dispatch on each side; sets `done` once both are empty.
+    std::string drain_one(bool& done) {
+        const mlq::Job* got = mlq::classes_dispatch(classes_);
+        done = got == nullptr;
+        return compare_job(got, model_.dispatch());
+    }
+
+    [[nodiscard]] std::size_t still_waiting() const {
+        return ledger_.still_waiting();
+    }
+
+  private:
+    std::string put(const Op& op, std::int32_t id) {
+        const bool direct = op.kind == OpKind::fifo_put;
+        mlq::Job* job = &jobs_.emplace_back(mlq::Job{id, direct ? -1 : op.first});
+        const bool failed_before = has_failed();
+        const std::int32_t got = direct ? mlq::fifo_put(fifo_at(classes_, op.first, op.second), job)
+                                        : mlq::classes_put(classes_, job);
+        // A put whose link could not be allocated refuses, and the model never stores it.
+        std::int32_t want = -1;
+        if (failed_before || !has_failed()) {
+            want = direct ? model_.put(op.first, op.second, job) : model_.route(job);
+        }
+        if (got == 0) {
+            ledger_.accepted(job);
+        }
+        return compare_status(got, want);
+    }
+
+    std::string compare_job(const mlq::Job* got, const mlq::Job* want) {
+        if (got != want) {
+            return "handed out " + job_name(got) + ", expected " + job_name(want);
+        }
+        return ledger_.handed_out(got);
+    }
+
+    mlq::ClassNode* classes_;
+    Model model_;
+    FailureProbe failed_;
+    std::deque<mlq::Job> jobs_;  // stable addresses for every job made
+    Ledger ledger_;
+};
+
+}  // namespace
+
 std::optional<Mismatch> run_side_by_side(const Script& script, FailureProbe failed) {
-    auto has_failed = [failed] { return failed != nullptr && failed(); };
     mlq::last_class = script.start_class;
     mlq::last_level = script.start_level;
     const ClassesPtr classes{mlq::classes_build(script.level_count, script.capacity)};
-    if (has_failed()) {
+    SideBySide sides(script, classes.get(), failed);
+    if (sides.has_failed()) {
         if (classes == nullptr) {
             return std::nullopt;  // nothing was built, and nothing is left allocated
         }
@@ -147,101 +245,32 @@ std::optional<Mismatch> run_side_by_side(const Script& script, FailureProbe fail
     if (classes == nullptr) {
         return Mismatch{0, "the build returned nullptr"};
     }
-    Model model(script.level_count, script.capacity, script.start_class, script.start_level);
-    if (std::string what = differences(classes.get(), model); !what.empty()) {
+    if (std::string what = sides.state_differences(); !what.empty()) {
         return Mismatch{0, "after the build: " + what};
     }
-
-    std::deque<mlq::Job> jobs;  // stable addresses for every job made
-    Ledger ledger;
-    auto check = [&](std::size_t step, const std::string& what) -> std::optional<Mismatch> {
-        std::string problem = what;
-        if (problem.empty() &&
-            (mlq::last_class != model.last_class() || mlq::last_level != model.last_level())) {
-            problem = "dispatcher state (" + std::to_string(mlq::last_class) + ", " +
-                      std::to_string(mlq::last_level) + "), expected (" +
-                      std::to_string(model.last_class()) + ", " +
-                      std::to_string(model.last_level()) + ")";
-        }
-        if (problem.empty()) {
-            problem = differences(classes.get(), model);
-        }
-        if (problem.empty()) {
-            return std::nullopt;
-        }
-        const std::string op =
-            step <= script.ops.size() ? describe(script.ops[step - 1]) : std::string("final drain");
-        return Mismatch{step, op + ": " + problem};
-    };
-    auto compare_status = [](std::int32_t got, std::int32_t want) {
-        return got == want ? std::string()
-                           : "status " + std::to_string(got) + ", expected " + std::to_string(want);
-    };
-    auto compare_job = [&ledger](const mlq::Job* got, const mlq::Job* want) {
-        if (got != want) {
-            return "handed out " + job_name(got) + ", expected " + job_name(want);
-        }
-        return ledger.handed_out(got);
-    };
-
     for (std::size_t step = 1; step <= script.ops.size(); ++step) {
         const Op& op = script.ops[step - 1];
-        const bool failed_before = has_failed();
-        std::string what;
-        switch (op.kind) {
-            case OpKind::classes_put:
-            case OpKind::fifo_put: {
-                mlq::Job* job =
-                    &jobs.emplace_back(mlq::Job{static_cast<std::int32_t>(step),
-                                                op.kind == OpKind::classes_put ? op.first : -1});
-                const std::int32_t got =
-                    op.kind == OpKind::classes_put
-                        ? mlq::classes_put(classes.get(), job)
-                        : mlq::fifo_put(fifo_at(classes.get(), op.first, op.second), job);
-                // A put whose link could not be allocated refuses; the model never stored it.
-                std::int32_t want = -1;
-                if (failed_before || !has_failed()) {
-                    want = op.kind == OpKind::classes_put ? model.route(job)
-                                                          : model.put(op.first, op.second, job);
-                }
-                what = compare_status(got, want);
-                if (got == 0) {
-                    ledger.accepted(job);
-                }
-                break;
-            }
-            case OpKind::classes_dispatch:
-                what = compare_job(mlq::classes_dispatch(classes.get()), model.dispatch());
-                break;
-            case OpKind::levels_take: {
-                const mlq::Job* got = mlq::levels_take(levels_of(classes.get(), op.first));
-                what = compare_job(got, model.take_first(op.first));
-                break;
-            }
+        std::string what = sides.run(op, static_cast<std::int32_t>(step));
+        if (what.empty()) {
+            what = sides.state_differences();
         }
-        if (what.empty() && !failed_before && has_failed() && op.kind != OpKind::classes_put &&
-            op.kind != OpKind::fifo_put) {
-            what = "allocated memory, which it never should";
-        }
-        if (auto mismatch = check(step, what)) {
-            return mismatch;
+        if (!what.empty()) {
+            return Mismatch{step, describe(op) + ": " + what};
         }
     }
-
     const std::size_t drain = script.ops.size() + 1;
-    for (;;) {
-        const mlq::Job* got = mlq::classes_dispatch(classes.get());
-        const mlq::Job* want = model.dispatch();
-        if (auto mismatch = check(drain, compare_job(got, want))) {
-            return mismatch;
+    for (bool done = false; !done;) {
+        std::string what = sides.drain_one(done);
+        if (what.empty()) {
+            what = sides.state_differences();
         }
-        if (got == nullptr) {
-            break;
+        if (!what.empty()) {
+            return Mismatch{drain, "final drain: " + what};
         }
     }
-    if (ledger.still_waiting() != 0) {
+    if (sides.still_waiting() != 0) {
         return Mismatch{drain,
-                        std::to_string(ledger.still_waiting()) + " accepted jobs never came out"};
+                        std::to_string(sides.still_waiting()) + " accepted jobs never came out"};
     }
     return std::nullopt;
 }

@@ -33,9 +33,11 @@ struct Script {
 
 // Decodes a script from arbitrary bytes; every input is a valid script. Four bytes give the
 // shape (0 to 5 levels, capacity -1 to 5) and the starting state (class -1 to 5, level -1 to
-// 6); then each pair of bytes is one operation: kinds -2 to 6, direct puts into classes 1 to
-// 4 and levels 1 to 6 (so that some name no queue), takes from classes 1 to 4. A missing byte
-// reads as 0, and at most `max_ops` operations are read.
+// 6). Then each byte is one operation, its top three bits the code and its low five the
+// argument: codes 0 to 2 put a job of kind -2 to 6 through classes_put; 3 and 4 put one
+// straight into class 1 to 4, level 1 to 6 (so that some name no queue); 5 and 6 dispatch;
+// 7 takes from class 1 to 4 through levels_take. A missing byte reads as 0, and at most
+// `max_ops` operations are read.
 Script decode(const std::uint8_t* data, std::size_t size, std::size_t max_ops = 4096);
 
 // The first point at which the library and the model disagreed. Step 0 is the build; step n
