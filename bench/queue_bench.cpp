@@ -1,0 +1,87 @@
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "fifo.hpp"
+#include "run.hpp"
+#include "teardown.hpp"
+#include "tiers.hpp"
+
+namespace {
+
+// A put and a take on a queue of the run's capacity, which therefore never holds more than
+// one job: the fixed cost of a link's allocation and release.
+void fifo_put_then_take(benchmark::State& state) {
+    const mlq_ref::FifoPtr fifo{mlq::fifo_create(4)};
+    mlq::Job job{0, 1};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(mlq::fifo_put(fifo.get(), &job));
+        benchmark::DoNotOptimize(mlq::fifo_take(fifo.get()));
+    }
+}
+BENCHMARK(fifo_put_then_take);
+
+// Routing and dispatch on the run's shape, cycling through the four routed kinds.
+void classes_put_then_dispatch(benchmark::State& state) {
+    const mlq_ref::ClassesPtr classes{mlq::classes_build(3, 4)};
+    std::vector<mlq::Job> jobs{{0, 0}, {1, 1}, {2, 2}, {3, 3}};
+    std::size_t next = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(mlq::classes_put(classes.get(), &jobs[next]));
+        benchmark::DoNotOptimize(mlq::classes_dispatch(classes.get()));
+        next = (next + 1) % jobs.size();
+    }
+}
+BENCHMARK(classes_put_then_dispatch);
+
+// A put into a queue that already holds n jobs, with a take to bring it back to n. The take
+// costs the same whatever n is, so the fit shows how a put grows with the queue.
+void fifo_put_into_n(benchmark::State& state) {
+    const auto held = state.range(0);
+    const mlq_ref::FifoPtr fifo{mlq::fifo_create(-1)};  // never full
+    mlq::Job job{0, 1};
+    for (std::int64_t i = 0; i < held; ++i) {
+        mlq::fifo_put(fifo.get(), &job);
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(mlq::fifo_put(fifo.get(), &job));
+        benchmark::DoNotOptimize(mlq::fifo_take(fifo.get()));
+    }
+    state.SetComplexityN(held);
+}
+BENCHMARK(fifo_put_into_n)->RangeMultiplier(2)->Range(1, 1024)->Complexity(benchmark::oN);
+
+// Frees the jobs that a run left queued, then the hierarchy itself.
+void tear_down(mlq::ClassNode* hierarchy) {
+    const mlq_ref::ClassesPtr owned{hierarchy};
+    for (const mlq::ClassNode* node = hierarchy; node != nullptr; node = node->next) {
+        while (const mlq::Job* job = mlq::levels_take(node->levels)) {
+            delete job;
+        }
+    }
+}
+
+// The program's whole thirty-tick run, its report formatted and written into a discarded
+// stream, from the dispatcher's initial state.
+void whole_run(benchmark::State& state) {
+    std::FILE* discard = std::fopen("/dev/null", "w");
+    if (discard == nullptr) {
+        state.SkipWithError("cannot open /dev/null");
+        return;
+    }
+    for (auto _ : state) {
+        mlq::last_class = 1;
+        mlq::last_level = 1;
+        mlq::ClassNode* hierarchy = nullptr;
+        benchmark::DoNotOptimize(mlq::run_program(discard, discard, &hierarchy));
+        state.PauseTiming();
+        tear_down(hierarchy);
+        state.ResumeTiming();
+    }
+    std::fclose(discard);
+}
+BENCHMARK(whole_run);
+
+}  // namespace
