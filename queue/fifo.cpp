@@ -12,8 +12,11 @@ std::int32_t fifo_put(Fifo* fifo, Job* job) {
     if (fifo == nullptr) {
         return -1;
     }
+    // One walk both counts the links and finds the last one.
     std::int32_t length = 0;
-    for (const FifoNode* node = fifo->head; node != nullptr; node = node->next) {
+    FifoNode* last = nullptr;
+    for (FifoNode* node = fifo->head; node != nullptr; node = node->next) {
+        last = node;
         ++length;
     }
     if (length == fifo->capacity) {
@@ -23,15 +26,11 @@ std::int32_t fifo_put(Fifo* fifo, Job* job) {
     if (added == nullptr) {
         return -1;
     }
-    if (fifo->head == nullptr) {
+    if (last == nullptr) {
         fifo->head = added;
-        return 0;
+    } else {
+        last->next = added;
     }
-    FifoNode* last = fifo->head;
-    while (last->next != nullptr) {
-        last = last->next;
-    }
-    last->next = added;
     return 0;
 }
 
