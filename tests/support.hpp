@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "inspect.hpp"
+#include "contents.hpp"
 #include "teardown.hpp"
 
 namespace mlq_test {

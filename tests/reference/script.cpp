@@ -3,7 +3,7 @@
 #include <deque>
 #include <set>
 
-#include "inspect.hpp"
+#include "contents.hpp"
 #include "model.hpp"
 #include "teardown.hpp"
 #include "tiers.hpp"

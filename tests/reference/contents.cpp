@@ -1,4 +1,4 @@
-#include "inspect.hpp"
+#include "contents.hpp"
 
 namespace mlq_ref {
 
