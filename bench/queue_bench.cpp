@@ -53,16 +53,6 @@ void fifo_put_into_n(benchmark::State& state) {
 }
 BENCHMARK(fifo_put_into_n)->RangeMultiplier(2)->Range(1, 1024)->Complexity(benchmark::oN);
 
-// Frees the jobs that a run left queued, then the hierarchy itself.
-void tear_down(mlq::ClassNode* hierarchy) {
-    const mlq_ref::ClassesPtr owned{hierarchy};
-    for (const mlq::ClassNode* node = hierarchy; node != nullptr; node = node->next) {
-        while (const mlq::Job* job = mlq::levels_take(node->levels)) {
-            delete job;
-        }
-    }
-}
-
 // The program's whole thirty-tick run, its report formatted and written into a discarded
 // stream, from the dispatcher's initial state.
 void whole_run(benchmark::State& state) {
@@ -77,7 +67,7 @@ void whole_run(benchmark::State& state) {
         mlq::ClassNode* hierarchy = nullptr;
         benchmark::DoNotOptimize(mlq::run_program(discard, discard, &hierarchy));
         state.PauseTiming();
-        tear_down(hierarchy);
+        mlq_ref::release_run(hierarchy);
         state.ResumeTiming();
     }
     std::fclose(discard);

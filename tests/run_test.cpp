@@ -51,18 +51,6 @@ std::vector<std::int32_t> queued_ids(mlq::ClassNode* classes, std::int32_t c, st
     return ids;
 }
 
-// Frees a hierarchy that the driver filled, jobs included: the driver owns its jobs.
-void release_run(mlq::ClassNode* classes) {
-    for (mlq::ClassNode* node = classes; node != nullptr; node = node->next) {
-        for (mlq::LevelNode* level = node->levels; level != nullptr; level = level->next) {
-            while (Job* job = mlq::fifo_take(level->fifo)) {
-                delete job;
-            }
-        }
-    }
-    mlq_test::ReleaseClasses{}(classes);
-}
-
 // Temporary streams for one in-process run.
 struct Streams {
     std::FILE* out = std::tmpfile();
@@ -101,7 +89,7 @@ TEST(RunProgram, WritesTheReportAndLeavesTheQueuedJobs) {
             EXPECT_EQ(queued_ids(classes, c, l), want) << "class " << c << " level " << l;
         }
     }
-    release_run(classes);
+    mlq_test::release_run(classes);
 }
 
 std::size_t count(const std::string& text, const std::string& part) {
@@ -135,7 +123,7 @@ TEST(RunProgram, ExhaustedMemoryNeverEndsInSuccessWithACutReport) {
         }
         const std::string report = contents(streams.out);
         const std::string errors = contents(streams.err);
-        release_run(classes);
+        mlq_test::release_run(classes);
         if (!failed) {
             EXPECT_EQ(status, 0);
             EXPECT_EQ(report, expected_report());
@@ -171,7 +159,7 @@ TEST(RunProgram, UnwritableOutputFailsWithOneLine) {
     mlq::ClassNode* classes = nullptr;
     EXPECT_EQ(mlq::run_program(full, err, &classes), 1);
     EXPECT_EQ(contents(err), "mlqsim: cannot write the report: No space left on device\n");
-    release_run(classes);
+    mlq_test::release_run(classes);
     std::fclose(err);
     std::fclose(full);
 }

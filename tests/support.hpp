@@ -15,7 +15,7 @@ using mlq_ref::fifo_at;
 using mlq_ref::FifoPtr;
 using mlq_ref::LevelsPtr;
 using mlq_ref::queued;
-using mlq_ref::ReleaseClasses;
+using mlq_ref::release_run;
 
 // Sets the dispatcher state, which is process-wide and so must be set by every test that
 // depends on it.

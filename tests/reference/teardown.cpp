@@ -26,4 +26,13 @@ void ReleaseClasses::operator()(mlq::ClassNode* classes) const {
     }
 }
 
+void release_run(mlq::ClassNode* classes) {
+    for (const mlq::ClassNode* node = classes; node != nullptr; node = node->next) {
+        while (const mlq::Job* job = mlq::levels_take(node->levels)) {
+            delete job;
+        }
+    }
+    ReleaseClasses{}(classes);
+}
+
 }  // namespace mlq_ref

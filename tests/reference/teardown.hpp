@@ -23,4 +23,8 @@ using FifoPtr = std::unique_ptr<mlq::Fifo, ReleaseFifo>;
 using LevelsPtr = std::unique_ptr<mlq::LevelNode, ReleaseLevels>;
 using ClassesPtr = std::unique_ptr<mlq::ClassNode, ReleaseClasses>;
 
+// Frees a hierarchy that a run of the driver filled, the jobs still queued in it included:
+// the driver allocates each job on its own and leaves the queued ones to the hierarchy.
+void release_run(mlq::ClassNode* classes);
+
 }  // namespace mlq_ref
