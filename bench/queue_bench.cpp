@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "fifo.hpp"
+#include <mlq/fifo.hpp>
+#include <mlq/tiers.hpp>
 #include "run.hpp"
 #include "teardown.hpp"
-#include "tiers.hpp"
 
 namespace {
 

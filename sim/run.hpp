@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "tiers.hpp"
+#include <mlq/tiers.hpp>
 
 namespace mlq {
 

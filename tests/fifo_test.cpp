@@ -1,4 +1,4 @@
-#include "fifo.hpp"
+#include <mlq/fifo.hpp>
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include <mlq/job.hpp>
 #include "alloc_fail.hpp"
-#include "job.hpp"
 #include "support.hpp"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tiers.hpp"
+#include <mlq/tiers.hpp>
 
 namespace mlq_ref {
 

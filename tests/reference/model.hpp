@@ -4,7 +4,7 @@
 #include <deque>
 #include <vector>
 
-#include "job.hpp"
+#include <mlq/job.hpp>
 
 namespace mlq_ref {
 

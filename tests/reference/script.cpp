@@ -3,10 +3,10 @@
 #include <deque>
 #include <set>
 
+#include <mlq/tiers.hpp>
 #include "contents.hpp"
 #include "model.hpp"
 #include "teardown.hpp"
-#include "tiers.hpp"
 
 namespace mlq_ref {
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "tiers.hpp"
+#include <mlq/tiers.hpp>
 
 namespace mlq_ref {
 
