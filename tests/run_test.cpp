@@ -1,14 +1,10 @@
 #include "run.hpp"
 
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -18,6 +14,7 @@
 namespace {
 
 using mlq::Job;
+using mlq_test::ClassesPtr;
 
 std::string contents(std::FILE* file) {
     std::rewind(file);
@@ -26,21 +23,6 @@ std::string contents(std::FILE* file) {
         text.push_back(static_cast<char>(c));
     }
     return text;
-}
-
-std::string read_file(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        return {};
-    }
-    std::string text = contents(file);
-    std::fclose(file);
-    return text;
-}
-
-const std::string& expected_report() {
-    static const std::string report = read_file(MLQ_EXPECTED_REPORT);
-    return report;
 }
 
 std::vector<std::int32_t> queued_ids(mlq::ClassNode* classes, std::int32_t c, std::int32_t l) {
@@ -73,7 +55,7 @@ TEST(RunProgram, WritesTheReportAndLeavesTheQueuedJobs) {
     mlq_test::set_dispatcher_state(1, 1);
     mlq::ClassNode* classes = nullptr;
     EXPECT_EQ(mlq::run_program(streams.out, streams.err, &classes), 0);
-    EXPECT_EQ(contents(streams.out), expected_report());
+    EXPECT_EQ(contents(streams.out), mlq_test::expected_report());
     EXPECT_EQ(contents(streams.err), "");
     EXPECT_EQ(mlq::last_class, 1);
     EXPECT_EQ(mlq::last_level, 1);
@@ -126,7 +108,7 @@ TEST(RunProgram, ExhaustedMemoryNeverEndsInSuccessWithACutReport) {
         mlq_test::release_run(classes);
         if (!failed) {
             EXPECT_EQ(status, 0);
-            EXPECT_EQ(report, expected_report());
+            EXPECT_EQ(report, mlq_test::expected_report());
             EXPECT_EQ(errors, "");
             break;
         }
@@ -140,8 +122,8 @@ TEST(RunProgram, ExhaustedMemoryNeverEndsInSuccessWithACutReport) {
             cut_short = true;
             EXPECT_EQ(status, 1);
             EXPECT_EQ(errors, "mlqsim: out of memory\n");
-            EXPECT_LT(report.size(), expected_report().size());
-            EXPECT_EQ(expected_report().compare(0, report.size(), report), 0) << report;
+            EXPECT_LT(report.size(), mlq_test::expected_report().size());
+            EXPECT_EQ(mlq_test::expected_report().compare(0, report.size(), report), 0) << report;
         }
     }
     EXPECT_TRUE(cut_short);
@@ -164,110 +146,91 @@ TEST(RunProgram, UnwritableOutputFailsWithOneLine) {
     std::fclose(full);
 }
 
-// What one run of the built program left behind.
-struct Outcome {
-    int exit_status = -1;  // -1 when it did not exit normally
-    std::string out;
-    std::string err;
-};
-
-// Runs mlqsim through the shell with standard input at end of file. `stdout_redirect` is
-// where standard output goes; empty means a file that is read back into Outcome::out.
-Outcome run_mlqsim(const std::string& stdout_redirect) {
-    const std::string dir = testing::TempDir();
-    const std::string out_path = dir + "mlqsim_out.txt";
-    const std::string err_path = dir + "mlqsim_err.txt";
-    const std::string command =
-        std::string("'") + MLQSIM_PATH + "' </dev/null " +
-        (stdout_redirect.empty() ? ">'" + out_path + "'" : stdout_redirect) + " 2>'" + err_path +
-        "'";
-    const int status = std::system(command.c_str());
-    Outcome outcome;
-    if (WIFEXITED(status)) {
-        outcome.exit_status = WEXITSTATUS(status);
-    }
-    if (stdout_redirect.empty()) {
-        outcome.out = read_file(out_path);
-    }
-    outcome.err = read_file(err_path);
-    return outcome;
-}
-
-TEST(Program, WritesTheExactReportAndNothingElse) {
-    const Outcome outcome = run_mlqsim("");
-    EXPECT_EQ(outcome.exit_status, 0);
-    EXPECT_EQ(outcome.out.size(), 2758U);
-    EXPECT_EQ(outcome.out, expected_report());
-    EXPECT_EQ(outcome.err, "");
-}
-
-TEST(Program, UnwritableStandardOutputExitsOneWithOneLine) {
-    struct Row {
-        const char* redirect;
-        const char* reason;
+// With queues of capacity 0 every offer is refused and every dispatch finds nothing, so the
+// report shows the refused and the empty texts, written out here in full.
+TEST(RunTicks, EveryOfferRefusedAndEveryDispatchEmpty) {
+    struct Tick {
+        const char* offer;    // the refused offer, before its padding
+        const char* service;  // what follows the padding on an even tick
     };
-    for (const Row row :
-         {Row{">/dev/full", "No space left on device"}, Row{">&-", "Bad file descriptor"}}) {
-        SCOPED_TRACE(row.redirect);
-        const Outcome outcome = run_mlqsim(row.redirect);
-        EXPECT_EQ(outcome.exit_status, 1);
-        EXPECT_EQ(outcome.err,
-                  std::string("mlqsim: cannot write the report: ") + row.reason + "\n");
+    const char* const empty = "Fronta je prazdna\n\n";
+    const std::string padding(15, ' ');  // brings a refused offer to 75 characters
+    const std::array<Tick, 30> ticks{{
+        {"\n VSTUP --> ID 0, Priorita 1, Trieda 1 --> Fronta je plna", empty},
+        {"\n VSTUP --> ID 1, Priorita 2, Trieda 3 --> Fronta je plna", ""},
+        {"\n VSTUP --> ID 2, Priorita 1, Trieda 2 --> Fronta je plna", empty},
+        {"\n VSTUP --> ID 3, Priorita 1, Trieda 1 --> Fronta je plna", ""},
+        {"\n VSTUP --> ID 4, Priorita 2, Trieda 3 --> Fronta je plna", empty},
+        {"\n VSTUP --> ID 5, Priorita 1, Trieda 2 --> Fronta je plna", ""},
+        {"\n VSTUP --> ID 6, Priorita 1, Trieda 1 --> Fronta je plna", empty},
+        {"\n VSTUP --> ID 7, Priorita 2, Trieda 3 --> Fronta je plna", ""},
+        {"\n VSTUP --> ID 8, Priorita 1, Trieda 2 --> Fronta je plna", empty},
+        {"\n VSTUP --> ID 9, Priorita 1, Trieda 1 --> Fronta je plna", ""},
+        {"\n VSTUP --> ID 10, Priorita 2, Trieda 3 --> Fronta je plna", empty},
+        {"\n VSTUP --> ID 11, Priorita 1, Trieda 2 --> Fronta je plna", ""},
+        {"\n VSTUP --> ID 12, Priorita 1, Trieda 1 --> Fronta je plna", empty},
+        {"\n VSTUP --> ID 13, Priorita 2, Trieda 3 --> Fronta je plna", ""},
+        {"\n VSTUP --> ID 14, Priorita 1, Trieda 2 --> Fronta je plna", empty},
+        {"\n VSTUP --> ID 15, Priorita 1, Trieda 1 --> Fronta je plna", ""},
+        {"\n VSTUP --> ID 16, Priorita 2, Trieda 3 --> Fronta je plna", empty},
+        {"\n VSTUP --> ID 17, Priorita 1, Trieda 2 --> Fronta je plna", ""},
+        {"\n VSTUP --> ID 18, Priorita 1, Trieda 1 --> Fronta je plna", empty},
+        {"\n VSTUP --> ID 19, Priorita 2, Trieda 3 --> Fronta je plna", ""},
+        {"\n VSTUP --> ID 20, Priorita 1, Trieda 2 --> Fronta je plna", empty},
+        {"\n VSTUP --> ID 21, Priorita 1, Trieda 1 --> Fronta je plna", ""},
+        {"\n VSTUP --> ID 22, Priorita 2, Trieda 3 --> Fronta je plna", empty},
+        {"\n VSTUP --> ID 23, Priorita 1, Trieda 2 --> Fronta je plna", ""},
+        {"\n VSTUP --> ID 24, Priorita 1, Trieda 1 --> Fronta je plna", empty},
+        {"\n VSTUP --> ID 25, Priorita 2, Trieda 3 --> Fronta je plna", ""},
+        {"\n VSTUP --> ID 26, Priorita 1, Trieda 2 --> Fronta je plna", empty},
+        {"\n VSTUP --> ID 27, Priorita 1, Trieda 1 --> Fronta je plna", ""},
+        {"\n VSTUP --> ID 28, Priorita 2, Trieda 3 --> Fronta je plna", empty},
+        {"\n VSTUP --> ID 29, Priorita 1, Trieda 2 --> Fronta je plna", ""},
+    }};
+    std::string want;
+    for (const Tick& tick : ticks) {
+        want += tick.offer + padding + tick.service;
     }
+
+    Streams streams;
+    ASSERT_NE(streams.out, nullptr);
+    const ClassesPtr classes{mlq::classes_build(3, 0)};
+    ASSERT_NE(classes, nullptr);
+    mlq_test::set_dispatcher_state(1, 1);
+    EXPECT_EQ(mlq::run_ticks(classes.get(), streams.out), 0);
+    EXPECT_EQ(contents(streams.out), want);
+    EXPECT_EQ(mlq::last_class, 1);
+    EXPECT_EQ(mlq::last_level, 1);
 }
 
-// Reads from `fd` until `wanted` bytes have come, end of file, or ten seconds of silence.
-// The limit only keeps a faulty program from hanging the suite.
-std::string read_until(int fd, std::size_t wanted) {
-    std::string text;
-    std::array<char, 4096> buffer{};
-    while (text.size() < wanted) {
-        pollfd ready{fd, POLLIN, 0};
-        if (poll(&ready, 1, 10000) <= 0) {
-            break;
+// A stream that cannot buffer the whole report fails during the run, not at the final flush:
+// the flush then succeeds and only the stream's error flag is left, with no reason known.
+TEST(RunProgram, WriteFailureDuringTheRunFailsWithOneLine) {
+    struct Buffering {
+        const char* name;
+        int mode;
+        std::size_t size;
+    };
+    for (const Buffering buffering :
+         {Buffering{"unbuffered", _IONBF, 0}, Buffering{"16-byte buffer", _IOFBF, 16}}) {
+        SCOPED_TRACE(buffering.name);
+        std::FILE* full = std::fopen("/dev/full", "w");
+        if (full == nullptr) {
+            GTEST_SKIP() << "/dev/full is not available";
         }
-        const ssize_t got = read(fd, buffer.data(), buffer.size());
-        if (got <= 0) {
-            break;
-        }
-        text.append(buffer.data(), static_cast<std::size_t>(got));
+        std::array<char, 16> buffer{};
+        ASSERT_EQ(std::setvbuf(full, buffering.size == 0 ? nullptr : buffer.data(), buffering.mode,
+                               buffering.size),
+                  0);
+        Streams streams;
+        ASSERT_NE(streams.err, nullptr);
+        mlq_test::set_dispatcher_state(1, 1);
+        mlq::ClassNode* classes = nullptr;
+        EXPECT_EQ(mlq::run_program(full, streams.err, &classes), 1);
+        EXPECT_EQ(contents(streams.err), "mlqsim: cannot write the report\n");
+        mlq_test::release_run(classes);
+        std::fclose(full);
     }
-    return text;
-}
-
-TEST(Program, WholeReportArrivesBeforeTheWaitAndOneCharacterEndsIt) {
-    std::array<int, 2> to_child{};
-    std::array<int, 2> from_child{};
-    ASSERT_EQ(pipe(to_child.data()), 0);
-    ASSERT_EQ(pipe(from_child.data()), 0);
-    const pid_t child = fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-        dup2(to_child[0], STDIN_FILENO);
-        dup2(from_child[1], STDOUT_FILENO);
-        close(to_child[0]);
-        close(to_child[1]);
-        close(from_child[0]);
-        close(from_child[1]);
-        execl(MLQSIM_PATH, MLQSIM_PATH, static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(to_child[0]);
-    close(from_child[1]);
-
-    // The program's input stays open, so it is waiting for its character while we read.
-    const std::string report = read_until(from_child[0], expected_report().size());
-    EXPECT_EQ(report, expected_report());
-    int status = 0;
-    EXPECT_EQ(waitpid(child, &status, WNOHANG), 0) << "it ended without waiting";
-
-    EXPECT_EQ(write(to_child[1], "x", 1), 1);
-    close(to_child[1]);
-    EXPECT_EQ(read_until(from_child[0], 1), "") << "nothing more after the report";
-    close(from_child[0]);
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

@@ -1,10 +1,32 @@
 #include "support.hpp"
 
+#include <array>
+#include <cstdio>
+
 namespace mlq_test {
 
 void set_dispatcher_state(std::int32_t class_number, std::int32_t level) {
     mlq::last_class = class_number;
     mlq::last_level = level;
+}
+
+std::string read_file(const std::string& path) {
+    std::string text;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return text;
+    }
+    std::array<char, 4096> buffer{};
+    for (std::size_t got = 0; (got = std::fread(buffer.data(), 1, buffer.size(), file)) > 0;) {
+        text.append(buffer.data(), got);
+    }
+    std::fclose(file);
+    return text;
+}
+
+const std::string& expected_report() {
+    static const std::string report = read_file(MLQ_EXPECTED_REPORT);
+    return report;
 }
 
 }  // namespace mlq_test

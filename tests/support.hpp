@@ -21,6 +21,12 @@ using mlq_ref::release_run;
 // depends on it.
 void set_dispatcher_state(std::int32_t class_number, std::int32_t level);
 
+// All the bytes of the file at `path`, or "" when it cannot be read.
+std::string read_file(const std::string& path);
+
+// The run's report exactly as the program must write it.
+const std::string& expected_report();
+
 // Names each row of a parameterised table by its `name` field.
 struct RowName {
     template <class Row>
