@@ -88,32 +88,57 @@ TEST(TiersBuild, NoLevelsGivesEmptyListsThatRefuseEverything) {
     }
 }
 
-// Fails each allocation of a build in turn: the builder must hand back nullptr, with what it
-// had made released, or a complete hierarchy, never a partial one.
-TEST(TiersBuild, ExhaustedMemoryGivesNullOrWholeHierarchy) {
+// Fails each allocation of a build in turn, for both builders and several shapes: the builder
+// must hand back nullptr, with what it had made released, or a complete result, never a
+// partial one. A one-level build shows whether the failure of its only level is noticed.
+struct BuildShape {
+    std::string_view name;
+    std::int32_t level_count;
+    std::int32_t capacity;
+};
+
+void PrintTo(const BuildShape& shape, std::ostream* out) {
+    *out << shape.name;
+}
+
+class TiersBuildUnderMemoryFailure : public testing::TestWithParam<BuildShape> {};
+
+TEST_P(TiersBuildUnderMemoryFailure, ClassesBuildGivesNullOrWholeHierarchy) {
+    const BuildShape& shape = GetParam();
     for (std::int64_t nth = 1;; ++nth) {
         SCOPED_TRACE(testing::Message() << "allocation " << nth << " fails");
         const mlq_test::FailNthAllocation failure{nth};
-        ClassesPtr classes{mlq::classes_build(3, 4)};
+        const ClassesPtr classes{mlq::classes_build(shape.level_count, shape.capacity)};
         if (!failure.failed()) {
             ASSERT_NE(classes, nullptr);
-            expect_hierarchy(classes.get(), 3, 4);
+            expect_hierarchy(classes.get(), shape.level_count, shape.capacity);
             break;
         }
         EXPECT_EQ(classes, nullptr);
     }
+}
+
+TEST_P(TiersBuildUnderMemoryFailure, LevelsBuildGivesNullOrWholeList) {
+    const BuildShape& shape = GetParam();
     for (std::int64_t nth = 1;; ++nth) {
         SCOPED_TRACE(testing::Message() << "allocation " << nth << " fails");
         const mlq_test::FailNthAllocation failure{nth};
-        LevelsPtr levels{mlq::levels_build(3, 4)};
+        const LevelsPtr levels{mlq::levels_build(shape.level_count, shape.capacity)};
         if (!failure.failed()) {
             std::set<const mlq::Fifo*> seen;
-            expect_levels(levels.get(), 3, 4, seen);
+            expect_levels(levels.get(), shape.level_count, shape.capacity, seen);
             break;
         }
         EXPECT_EQ(levels, nullptr);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Shapes, TiersBuildUnderMemoryFailure,
+                         testing::Values(BuildShape{"OneLevel", 1, 4},
+                                         BuildShape{"ThreeLevels", 3, 4},
+                                         BuildShape{"CapacityZero", 3, 0},
+                                         BuildShape{"OneLevelCapacityMinusOne", 1, -1}),
+                         mlq_test::RowName{});
 
 struct Route {
     std::int32_t kind;
