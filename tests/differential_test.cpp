@@ -66,11 +66,12 @@ TEST(Differential, LibraryAgreesWithModelOnRandomScripts) {
     }
 }
 
-// The model must itself be able to tell a wrong library from a right one: a script whose
-// outcome is known by hand.
-TEST(Differential, HandWrittenScriptAgrees) {
+// A script whose every outcome is worked out by hand from the rule, so that a fault shared by
+// the library and the model still fails. Job n is the job of operation n.
+TEST(Differential, HandWrittenScriptGivesTheWorkedAnswers) {
     using mlq_ref::Op;
     using mlq_ref::OpKind;
+    using mlq_ref::StepResult;
     const mlq_ref::Script script{
         3,
         2,
@@ -80,7 +81,28 @@ TEST(Differential, HandWrittenScriptAgrees) {
          Op{OpKind::classes_put, 1, 0}, Op{OpKind::fifo_put, 1, 2}, Op{OpKind::fifo_put, 4, 3},
          Op{OpKind::fifo_put, 4, 4}, Op{OpKind::classes_dispatch, 0, 0},
          Op{OpKind::levels_take, 4, 0}, Op{OpKind::classes_put, 4, 0}}};
-    EXPECT_EQ(mlq_ref::run_side_by_side(script), std::nullopt);
+    const std::vector<StepResult> want{
+        {0, 1, 1},   // 1: kind 1 goes to class 1 level 1
+        {0, 1, 1},   // 2: the same queue, now holding two
+        {-1, 1, 1},  // 3: refused, that queue is full at capacity 2
+        {0, 1, 1},   // 4: placed in class 1 level 2
+        {0, 1, 1},   // 5: placed in class 4 level 3
+        {-1, 1, 1},  // 6: class 4 has no level 4
+        {4, 1, 2},   // 7: class 1 is served; the round starts above level 1, at level 2
+        {5, 1, 2},   // 8: levels_take on class 4 leaves the dispatcher alone
+        {-1, 1, 2},  // 9: kind 4 has no route
+        {1, 1, 1},   // drain: nothing above level 2, so round to level 1, oldest first
+        {2, 1, 1},   // drain: level 1 again, the class's only non-empty level
+        {-1, 1, 1},  // drain: empty, the state stays
+    };
+    std::vector<StepResult> got;
+    EXPECT_EQ(mlq_ref::run_side_by_side(script, nullptr, &got), std::nullopt);
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t step = 0; step < want.size(); ++step) {
+        EXPECT_EQ(got[step].outcome, want[step].outcome) << "step " << step + 1;
+        EXPECT_EQ(got[step].last_class, want[step].last_class) << "step " << step + 1;
+        EXPECT_EQ(got[step].last_level, want[step].last_level) << "step " << step + 1;
+    }
 }
 
 // A series of puts and dispatches on the run's shape, with each nothrow allocation failing in

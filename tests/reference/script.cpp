@@ -136,19 +136,16 @@ std::string describe(const Op& op) {
 
 namespace {
 
-std::string compare_status(std::int32_t got, std::int32_t want) {
-    return got == want ? std::string()
-                       : "status " + std::to_string(got) + ", expected " + std::to_string(want);
-}
-
 // The library's hierarchy and the model, driven one operation at a time. Each step returns
 // what went wrong, or "" when both sides agreed.
 class SideBySide {
   public:
-    SideBySide(const Script& script, mlq::ClassNode* classes, FailureProbe failed)
+    SideBySide(const Script& script, mlq::ClassNode* classes, FailureProbe failed,
+               std::vector<StepResult>* trace)
         : classes_(classes),
           model_(script.level_count, script.capacity, script.start_class, script.start_level),
-          failed_(failed) {}
+          failed_(failed),
+          trace_(trace) {}
 
     [[nodiscard]] bool has_failed() const {
         return failed_ != nullptr && failed_();
@@ -215,7 +212,21 @@ class SideBySide {
         return compare_status(got, want);
     }
 
+    // Called right after the library's operation, so the state it records is the one after it.
+    void record(std::int32_t outcome) {
+        if (trace_ != nullptr) {
+            trace_->push_back({outcome, mlq::last_class, mlq::last_level});
+        }
+    }
+
+    std::string compare_status(std::int32_t got, std::int32_t want) {
+        record(got);
+        return got == want ? std::string()
+                           : "status " + std::to_string(got) + ", expected " + std::to_string(want);
+    }
+
     std::string compare_job(const mlq::Job* got, const mlq::Job* want) {
+        record(got == nullptr ? -1 : got->id);
         if (got != want) {
             return "handed out " + job_name(got) + ", expected " + job_name(want);
         }
@@ -225,17 +236,19 @@ class SideBySide {
     mlq::ClassNode* classes_;
     Model model_;
     FailureProbe failed_;
+    std::vector<StepResult>* trace_;
     std::deque<mlq::Job> jobs_;  // stable addresses for every job made
     Ledger ledger_;
 };
 
 }  // namespace
 
-std::optional<Mismatch> run_side_by_side(const Script& script, FailureProbe failed) {
+std::optional<Mismatch> run_side_by_side(const Script& script, FailureProbe failed,
+                                         std::vector<StepResult>* trace) {
     mlq::last_class = script.start_class;
     mlq::last_level = script.start_level;
     const ClassesPtr classes{mlq::classes_build(script.level_count, script.capacity)};
-    SideBySide sides(script, classes.get(), failed);
+    SideBySide sides(script, classes.get(), failed, trace);
     if (sides.has_failed()) {
         if (classes == nullptr) {
             return std::nullopt;  // nothing was built, and nothing is left allocated

@@ -47,6 +47,14 @@ struct Mismatch {
     std::string what;
 };
 
+// What the library gave at one step: a put's status, or the id of the job handed out (-1 for
+// none), with the dispatcher state right after it.
+struct StepResult {
+    std::int32_t outcome;
+    std::int32_t last_class;
+    std::int32_t last_level;
+};
+
 // Tells whether an injected allocation failure has happened yet. Without one, no allocation
 // is expected to fail.
 using FailureProbe = bool (*)();
@@ -56,8 +64,11 @@ using FailureProbe = bool (*)();
 // pointer), the dispatcher state and every queue's contents, and it checks that each accepted
 // job comes out exactly once. An allocation failure reported by `failed` may make the build
 // return nullptr, which ends the run, or make the put during which it came refuse its job;
-// anywhere else it is a mismatch. Leaves nothing allocated but what it must: nothing.
-std::optional<Mismatch> run_side_by_side(const Script& script, FailureProbe failed = nullptr);
+// anywhere else it is a mismatch. When `trace` is given, it receives what the library gave at
+// each operation and each dispatch of the drain, the last one included, until the end or the
+// first mismatch. Leaves nothing allocated but what it must: nothing.
+std::optional<Mismatch> run_side_by_side(const Script& script, FailureProbe failed = nullptr,
+                                         std::vector<StepResult>* trace = nullptr);
 
 std::string describe(const Op& op);
 
