@@ -12,17 +12,19 @@ constexpr std::int32_t tick_count = 30;
 constexpr std::int32_t level_count = 3;
 constexpr std::int32_t level_capacity = 4;
 
-// Both offer lines are padded to the same width, so that a served text that follows starts in
-// the same column whether the offer was accepted or refused.
+// The two offer lines are padded with spaces to the same width, so that a served text that
+// follows starts in the same column whether the offer was accepted or refused (for numbers of
+// as many digits). The refusal's " --> Fronta je plna" takes 19 of the accepted line's 34.
+constexpr int accepted_padding = 34;
+constexpr int refused_padding = 15;
+
 void print_offer(std::FILE* out, const Job* job, std::int32_t status) {
     if (status == 0) {
-        std::fprintf(out,
-                     "\n VSTUP --> ID %d, Priorita %d, Trieda %d                                  ",
-                     job->id, job_priority(job), job_class(job));
+        std::fprintf(out, "\n VSTUP --> ID %d, Priorita %d, Trieda %d%*s", job->id,
+                     job_priority(job), job_class(job), accepted_padding, "");
     } else {
-        std::fprintf(out,
-                     "\n VSTUP --> ID %d, Priorita %d, Trieda %d --> Fronta je plna               ",
-                     job->id, job_priority(job), job_class(job));
+        std::fprintf(out, "\n VSTUP --> ID %d, Priorita %d, Trieda %d --> Fronta je plna%*s",
+                     job->id, job_priority(job), job_class(job), refused_padding, "");
     }
 }
 
