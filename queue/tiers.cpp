@@ -117,6 +117,9 @@ Job* levels_take(LevelNode* levels) {
 }
 
 ClassNode* classes_build(std::int32_t level_count, std::int32_t capacity) {
+    // levels_build gives nullptr both for no levels and for no memory. With no levels asked
+    // for, an empty level list is the expected result; otherwise it means memory ran out.
+    const bool levels_asked_for = level_count >= 1;
     ClassNode* first_fifo = nullptr;
     ClassNode* tmp = nullptr;
     for (std::int32_t i = 0; i < class_count; ++i) {
@@ -124,8 +127,7 @@ ClassNode* classes_build(std::int32_t level_count, std::int32_t capacity) {
         if (node != nullptr) {
             node->levels = levels_build(level_count, capacity);
         }
-        // With no levels asked for, an empty level list is the expected result, not a failure.
-        if (node == nullptr || (level_count >= 1 && node->levels == nullptr)) {
+        if (node == nullptr || (levels_asked_for && node->levels == nullptr)) {
             delete node;
             release_empty_classes(first_fifo);
             return nullptr;
