@@ -202,8 +202,9 @@ class SideBySide {
         const std::int32_t got = direct ? mlq::fifo_put(fifo_at(classes_, op.first, op.second), job)
                                         : mlq::classes_put(classes_, job);
         // A put whose link could not be allocated refuses, and the model never stores it.
+        const bool failed_during_put = !failed_before && has_failed();
         std::int32_t want = -1;
-        if (failed_before || !has_failed()) {
+        if (!failed_during_put) {
             want = direct ? model_.put(op.first, op.second, job) : model_.route(job);
         }
         if (got == 0) {
