@@ -10,12 +10,14 @@
 
 #include <mlq/job.hpp>
 #include "alloc_fail.hpp"
+#include "contents.hpp"
 #include "support.hpp"
+#include "teardown.hpp"
 
 namespace {
 
 using mlq::Job;
-using mlq_test::FifoPtr;
+using mlq_ref::FifoPtr;
 
 // One row: a queue of the given capacity and a script of operations on it, each with the
 // outcome it must have. 'a' puts the next job and expects it accepted, 'r' expects it
@@ -66,7 +68,7 @@ TEST_P(FifoContract, FollowsScript) {
             default:
                 FAIL() << "bad script";
         }
-        EXPECT_EQ(mlq_test::queued(fifo.get()),
+        EXPECT_EQ(mlq_ref::queued(fifo.get()),
                   std::vector<const Job*>(expected.begin(), expected.end()));
     }
     EXPECT_EQ(fifo->capacity, row.capacity);
@@ -107,7 +109,7 @@ TEST(FifoMemory, PutThatCannotAllocateRefusesAndLeavesQueueUnchanged) {
         EXPECT_EQ(mlq::fifo_put(fifo.get(), &jobs[2]), -1);
         EXPECT_TRUE(failure.failed());
     }
-    EXPECT_EQ(mlq_test::queued(fifo.get()), (std::vector<const Job*>{jobs.data(), &jobs[1]}));
+    EXPECT_EQ(mlq_ref::queued(fifo.get()), (std::vector<const Job*>{jobs.data(), &jobs[1]}));
     // The failure cost no room: the queue takes the job once memory is back.
     EXPECT_EQ(mlq::fifo_put(fifo.get(), &jobs[2]), 0);
     EXPECT_EQ(mlq::fifo_take(fifo.get()), jobs.data());

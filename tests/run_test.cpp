@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "alloc_fail.hpp"
+#include "contents.hpp"
 #include "support.hpp"
+#include "teardown.hpp"
 
 namespace {
 
 using mlq::Job;
-using mlq_test::ClassesPtr;
+using mlq_ref::ClassesPtr;
 
 std::string contents(std::FILE* file) {
     std::rewind(file);
@@ -27,7 +29,7 @@ std::string contents(std::FILE* file) {
 
 std::vector<std::int32_t> queued_ids(mlq::ClassNode* classes, std::int32_t c, std::int32_t l) {
     std::vector<std::int32_t> ids;
-    for (const Job* job : mlq_test::queued(mlq_test::fifo_at(classes, c, l))) {
+    for (const Job* job : mlq_ref::queued(mlq_ref::fifo_at(classes, c, l))) {
         ids.push_back(job->id);
     }
     return ids;
@@ -71,7 +73,7 @@ TEST(RunProgram, WritesTheReportAndLeavesTheQueuedJobs) {
             EXPECT_EQ(queued_ids(classes, c, l), want) << "class " << c << " level " << l;
         }
     }
-    mlq_test::release_run(classes);
+    mlq_ref::release_run(classes);
 }
 
 std::size_t count(const std::string& text, const std::string& part) {
@@ -105,7 +107,7 @@ TEST(RunProgram, ExhaustedMemoryNeverEndsInSuccessWithACutReport) {
         }
         const std::string report = contents(streams.out);
         const std::string errors = contents(streams.err);
-        mlq_test::release_run(classes);
+        mlq_ref::release_run(classes);
         if (!failed) {
             EXPECT_EQ(status, 0);
             EXPECT_EQ(report, mlq_test::expected_report());
@@ -141,7 +143,7 @@ TEST(RunProgram, UnwritableOutputFailsWithOneLine) {
     mlq::ClassNode* classes = nullptr;
     EXPECT_EQ(mlq::run_program(full, err, &classes), 1);
     EXPECT_EQ(contents(err), "mlqsim: cannot write the report: No space left on device\n");
-    mlq_test::release_run(classes);
+    mlq_ref::release_run(classes);
     std::fclose(err);
     std::fclose(full);
 }
@@ -228,7 +230,7 @@ TEST(RunProgram, WriteFailureDuringTheRunFailsWithOneLine) {
         mlq::ClassNode* classes = nullptr;
         EXPECT_EQ(mlq::run_program(full, streams.err, &classes), 1);
         EXPECT_EQ(contents(streams.err), "mlqsim: cannot write the report\n");
-        mlq_test::release_run(classes);
+        mlq_ref::release_run(classes);
         std::fclose(full);
     }
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <mlq/tiers.hpp>
 
 namespace mlq_test {
 

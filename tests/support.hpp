@@ -1,21 +1,15 @@
 #pragma once
 
+// Helpers of the GoogleTest suite alone. The plain ones that the fuzz target and the benchmarks
+// share with it, the reference model, the readers of a hierarchy's contents and its teardown,
+// live in tests/reference/, in namespace mlq_ref.
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
-#include "contents.hpp"
-#include "teardown.hpp"
-
 namespace mlq_test {
-
-using mlq_ref::ClassesPtr;
-using mlq_ref::fifo_at;
-using mlq_ref::FifoPtr;
-using mlq_ref::LevelsPtr;
-using mlq_ref::queued;
-using mlq_ref::release_run;
 
 // Sets the dispatcher state, which is process-wide and so must be set by every test that
 // depends on it.

@@ -9,13 +9,15 @@
 #include <vector>
 
 #include "alloc_fail.hpp"
+#include "contents.hpp"
 #include "support.hpp"
+#include "teardown.hpp"
 
 namespace {
 
 using mlq::Job;
-using mlq_test::ClassesPtr;
-using mlq_test::LevelsPtr;
+using mlq_ref::ClassesPtr;
+using mlq_ref::LevelsPtr;
 
 constexpr std::int32_t int_min = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t int_max = std::numeric_limits<std::int32_t>::max();
@@ -165,7 +167,7 @@ TEST_P(TiersRouting, KindDecidesTheQueue) {
     for (std::int32_t c = 1; c <= 4; ++c) {
         for (std::int32_t l = 1; l <= 3; ++l) {
             const bool here = routed && c == route.class_number && l == route.priority;
-            EXPECT_EQ(mlq_test::queued(mlq_test::fifo_at(classes.get(), c, l)),
+            EXPECT_EQ(mlq_ref::queued(mlq_ref::fifo_at(classes.get(), c, l)),
                       here ? std::vector<const Job*>{&job} : std::vector<const Job*>{})
                 << "class " << c << " level " << l;
         }
@@ -186,7 +188,7 @@ TEST(TiersPut, FullQueueRefusesAndOthersStillAccept) {
         EXPECT_EQ(mlq::classes_put(classes.get(), &jobs[i]), 0);
     }
     EXPECT_EQ(mlq::classes_put(classes.get(), &jobs[4]), -1);
-    EXPECT_EQ(mlq_test::queued(mlq_test::fifo_at(classes.get(), 1, 1)).size(), 4U);
+    EXPECT_EQ(mlq_ref::queued(mlq_ref::fifo_at(classes.get(), 1, 1)).size(), 4U);
     Job other{0, 3};  // class 2, level 1: a queue of its own, with room
     EXPECT_EQ(mlq::classes_put(classes.get(), &other), 0);
 }
@@ -201,8 +203,8 @@ TEST(TiersPut, LevelsPutRoutesByPriorityOnly) {
     EXPECT_EQ(mlq::levels_put(levels.get(), &first), 0);
     EXPECT_EQ(mlq::levels_put(levels.get(), &unrouted), -1);
     EXPECT_EQ(mlq::levels_put(levels.get(), &first), -1);  // level 1 is full at capacity 1
-    EXPECT_EQ(mlq_test::queued(levels->fifo), std::vector<const Job*>{&first});
-    EXPECT_EQ(mlq_test::queued(levels->next->fifo), std::vector<const Job*>{&second});
+    EXPECT_EQ(mlq_ref::queued(levels->fifo), std::vector<const Job*>{&first});
+    EXPECT_EQ(mlq_ref::queued(levels->next->fifo), std::vector<const Job*>{&second});
     EXPECT_EQ(mlq::levels_put(nullptr, &first), -1);
 }
 
@@ -262,7 +264,7 @@ TEST_P(TiersDispatch, ServesInOrderAndTracksState) {
     for (const Load& load : row.loads) {
         for (std::int32_t i = 0; i < load.count; ++i) {
             jobs.push_back(Job{load.class_number * 100 + load.level * 10 + i, 0});
-            ASSERT_EQ(mlq::fifo_put(mlq_test::fifo_at(classes.get(), load.class_number, load.level),
+            ASSERT_EQ(mlq::fifo_put(mlq_ref::fifo_at(classes.get(), load.class_number, load.level),
                                     &jobs.back()),
                       0);
         }
