@@ -2,9 +2,9 @@
 // before it: the only place where the state's starting values can be seen.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdint>
 #include <mlq/tiers.hpp>
+#include <vector>
 
 #include "contents.hpp"
 #include "teardown.hpp"
@@ -18,12 +18,12 @@ TEST(FreshProcess, DispatcherStartsAtClassOneLevelOneAndItsFirstRoundBeginsAbove
     const mlq_ref::ClassesPtr classes{mlq::classes_build(3, 4)};
     ASSERT_NE(classes, nullptr);
     // Two jobs at each level of class 1; a job's id is its level * 10 + its place in the queue.
-    std::array<mlq::Job, 6> jobs{};
+    std::vector<mlq::Job> jobs;
+    jobs.reserve(6);
     for (std::int32_t level = 1; level <= 3; ++level) {
         for (std::int32_t place = 0; place < 2; ++place) {
-            mlq::Job& job = jobs.at(static_cast<std::size_t>((level - 1) * 2 + place));
-            job = mlq::Job{level * 10 + place, -1};
-            ASSERT_EQ(mlq::fifo_put(mlq_ref::fifo_at(classes.get(), 1, level), &job), 0);
+            mlq::Job* job = &jobs.emplace_back(mlq::Job{level * 10 + place, -1});
+            ASSERT_EQ(mlq::fifo_put(mlq_ref::fifo_at(classes.get(), 1, level), job), 0);
         }
     }
     for (const std::int32_t want : {20, 30, 10, 21, 31, 11}) {

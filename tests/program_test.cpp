@@ -20,8 +20,6 @@
 
 #include "support.hpp"
 
-extern char** environ;
-
 namespace {
 
 using namespace std::chrono_literals;
