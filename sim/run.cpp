@@ -12,21 +12,41 @@ constexpr std::int32_t tick_count = 30;
 constexpr std::int32_t level_count = 3;
 constexpr std::int32_t level_capacity = 4;
 
-// The two offer lines are padded with spaces to the same width, so that a served text that
+// The two offer formats are padded with spaces to the same length, so that a served text that
 // follows starts in the same column whether the offer was accepted or refused (for numbers of
-// as many digits). The refusal's " --> Fronta je plna" takes 19 of the accepted line's 34.
-constexpr int accepted_padding = 34;
-constexpr int refused_padding = 15;
+// as many digits): the refusal's " --> Fronta je plna" takes 19 of the accepted line's 34.
+// The padding stays inside the formats, where it costs nothing to print, and the formats are
+// arrays, since only for a literal or an array made from one are printf's arguments checked.
+// NOLINTBEGIN(cppcoreguidelines-avoid-c-arrays, modernize-avoid-c-arrays)
+// NOLINTBEGIN(cppcoreguidelines-pro-bounds-array-to-pointer-decay)
+constexpr std::size_t accepted_padding = 34;
+constexpr std::size_t refused_padding = 15;
+constexpr char accepted_format[] =
+    "\n VSTUP --> ID %d, Priorita %d, Trieda %d"
+    "                                  ";
+constexpr char refused_format[] =
+    "\n VSTUP --> ID %d, Priorita %d, Trieda %d --> Fronta je plna"
+    "               ";
+
+// The number of spaces that end `text`.
+template <std::size_t size>
+constexpr std::size_t trailing_spaces(const char (&text)[size]) {
+    std::size_t count = 0;
+    while (count + 1 < size && text[size - 2 - count] == ' ') {
+        ++count;
+    }
+    return count;
+}
+static_assert(trailing_spaces(accepted_format) == accepted_padding);
+static_assert(trailing_spaces(refused_format) == refused_padding);
+static_assert(sizeof accepted_format == sizeof refused_format);
 
 void print_offer(std::FILE* out, const Job* job, std::int32_t status) {
-    if (status == 0) {
-        std::fprintf(out, "\n VSTUP --> ID %d, Priorita %d, Trieda %d%*s", job->id,
-                     job_priority(job), job_class(job), accepted_padding, "");
-    } else {
-        std::fprintf(out, "\n VSTUP --> ID %d, Priorita %d, Trieda %d --> Fronta je plna%*s",
-                     job->id, job_priority(job), job_class(job), refused_padding, "");
-    }
+    std::fprintf(out, status == 0 ? accepted_format : refused_format, job->id, job_priority(job),
+                 job_class(job));
 }
+// NOLINTEND(cppcoreguidelines-pro-bounds-array-to-pointer-decay)
+// NOLINTEND(cppcoreguidelines-avoid-c-arrays, modernize-avoid-c-arrays)
 
 void print_service(std::FILE* out, const Job* job) {
     if (job == nullptr) {
