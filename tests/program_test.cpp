@@ -11,12 +11,14 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include "support.hpp"
 
@@ -132,7 +134,6 @@ pid_t start_mlqsim(const Connection& in, const Connection& out, const Connection
                 break;
         }
     };
-    // Output first, so that a closed input cannot be reused by the files opened for them.
     connect(STDOUT_FILENO, out, O_WRONLY | O_CREAT | O_TRUNC);
     connect(STDERR_FILENO, err, O_WRONLY | O_CREAT | O_TRUNC);
     connect(STDIN_FILENO, in, O_RDONLY);
@@ -228,7 +229,7 @@ TEST_P(ProgramRun, EndsAsItShould) {
     }
 
     const pid_t child = start_mlqsim(in, out, to_path(err_path));
-    ASSERT_NE(child, -1) << std::strerror(errno);
+    ASSERT_NE(child, -1) << "mlqsim could not be started";
     EXPECT_EQ(wait_for_exit(child, hang_limit), row.exit_status)
         << "it did not exit with " << row.exit_status << " within the limit";
     if (row.output == Output::file) {
@@ -281,7 +282,7 @@ TEST(Program, WholeReportArrivesThenItWaitsUntilOneCharacterEndsIt) {
     ASSERT_TRUE(output.ok());
     const pid_t child =
         start_mlqsim(to_fd(input.read_end()), to_fd(output.write_end()), to_path(err_path));
-    ASSERT_NE(child, -1) << std::strerror(errno);
+    ASSERT_NE(child, -1) << "mlqsim could not be started";
     input.close_read();
     output.close_write();
 
