@@ -233,7 +233,9 @@ TEST_P(ProgramRun, EndsAsItShould) {
     EXPECT_EQ(wait_for_exit(child, hang_limit), row.exit_status)
         << "it did not exit with " << row.exit_status << " within the limit";
     if (row.output == Output::file) {
-        EXPECT_EQ(mlq_test::read_file(out_path), mlq_test::expected_report());
+        const std::string report = mlq_test::read_file(out_path);
+        EXPECT_EQ(report.size(), 2758U);
+        EXPECT_EQ(report, mlq_test::expected_report());
     }
     EXPECT_EQ(mlq_test::read_file(err_path), row.errors);
 }
