@@ -1,4 +1,4 @@
-#include "fifo.hpp"
+#include <mlq/fifo.hpp>
 
 #include <new>
 

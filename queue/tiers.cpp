@@ -1,4 +1,4 @@
-#include "tiers.hpp"
+#include <mlq/tiers.hpp>
 
 #include <new>
 

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "export.hpp"
+
 namespace mlq {
 
 struct Job;  // carried by reference only; the queue never looks inside
@@ -21,15 +23,16 @@ struct Fifo {
 };
 
 // Makes an empty queue with the given capacity. Returns nullptr when memory is exhausted.
-Fifo* fifo_create(std::int32_t capacity);
+MLQ_API Fifo* fifo_create(std::int32_t capacity);
 
 // Appends `job` as the newest entry. Returns 0 when it was appended; -1 when the queue is full,
 // when `fifo` is nullptr, or when no link could be allocated. On -1 the queue is unchanged and
-// the job stays with the caller.
-std::int32_t fifo_put(Fifo* fifo, Job* job);
+// the job stays with the caller. `job` must not be nullptr: a null entry could not be told
+// apart from an empty queue when it is taken.
+MLQ_API std::int32_t fifo_put(Fifo* fifo, Job* job);
 
 // Removes the oldest entry, releases its link and returns its job. Returns nullptr when the
 // queue is empty or `fifo` is nullptr.
-Job* fifo_take(Fifo* fifo);
+MLQ_API Job* fifo_take(Fifo* fifo);
 
 }  // namespace mlq
