@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -25,7 +27,7 @@ using mlq_ref::FifoPtr;
 struct FifoCase {
     std::string_view name;
     std::int32_t capacity;
-    std::string_view script;
+    std::string script;
 };
 
 void PrintTo(const FifoCase& row, std::ostream* out) {
@@ -41,7 +43,8 @@ TEST_P(FifoContract, FollowsScript) {
     EXPECT_EQ(fifo->head, nullptr);
     EXPECT_EQ(fifo->capacity, row.capacity);
 
-    std::array<Job, 16> jobs{};
+    std::vector<Job> jobs(static_cast<std::size_t>(std::count_if(
+        row.script.begin(), row.script.end(), [](char op) { return op == 'a' || op == 'r'; })));
     std::size_t next_job = 0;
     std::deque<const Job*> expected;  // what the queue must hold, oldest first
     for (std::size_t step = 0; step < row.script.size(); ++step) {
@@ -68,23 +71,30 @@ TEST_P(FifoContract, FollowsScript) {
             default:
                 FAIL() << "bad script";
         }
-        EXPECT_EQ(mlq_ref::queued(fifo.get()),
+        // Once the queue holds other than it must, every later step would only repeat that.
+        ASSERT_EQ(mlq_ref::queued(fifo.get()),
                   std::vector<const Job*>(expected.begin(), expected.end()));
     }
     EXPECT_EQ(fifo->capacity, row.capacity);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FifoContract,
-                         testing::Values(FifoCase{"FullAtCapacity", 4, "aaaarr"},
-                                         FifoCase{"RoomAgainAfterTake", 4, "aaaartar"},
-                                         FifoCase{"CapacityOneAlternates", 1, "artartar"},
-                                         FifoCase{"CapacityZeroRefusesAll", 0, "rrre"},
-                                         FifoCase{"NegativeCapacityNeverFull", -1,
-                                                  "aaaaaaaaaatttttttttte"},
-                                         FifoCase{"TakesInPutOrder", 3, "aaattte"},
-                                         FifoCase{"EmptyTakeLeavesUsable", 2, "eeateate"},
-                                         FifoCase{"InterleavedKeepsOrder", 3, "aatatattee"}),
-                         mlq_test::RowName{});
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FifoContract,
+    testing::Values(FifoCase{"FullAtCapacity", 4, "aaaarr"},
+                    FifoCase{"RoomAgainAfterTake", 4, "aaaartar"},
+                    FifoCase{"CapacityOneAlternates", 1, "artartar"},
+                    FifoCase{"CapacityZeroRefusesAll", 0, "rrre"},
+                    FifoCase{"NegativeCapacityNeverFull", -1, "aaaaaaaaaatttttttttte"},
+                    FifoCase{"TakesInPutOrder", 3, "aaattte"},
+                    FifoCase{"EmptyTakeLeavesUsable", 2, "eeateate"},
+                    FifoCase{"InterleavedKeepsOrder", 3, "aatatattee"},
+                    // Longer than 8 bits can count: a length kept in 8 bits never reaches
+                    // 300, and a signed one comes round to -1 after 255 links.
+                    FifoCase{"LongFullAtCapacity", 300,
+                             std::string(300, 'a') + "r" + std::string(300, 't') + "e"},
+                    FifoCase{"LongNegativeCapacityNeverFull", -1,
+                             std::string(301, 'a') + std::string(301, 't') + "e"}),
+    mlq_test::RowName{});
 
 TEST(FifoNull, PutRefusesAndTakeGivesNothing) {
     Job job{};

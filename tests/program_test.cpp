@@ -297,10 +297,12 @@ TEST(Program, WholeReportArrivesThenItWaitsUntilOneCharacterEndsIt) {
     pollfd ended{output.read_end(), POLLIN, 0};
     EXPECT_EQ(poll(&ended, 1, 1000), 0) << "its output ended or went on: it did not wait";
 
+    // One character, no newline, and the input stays open: a program that read a whole line,
+    // or up to end of file, would still be waiting.
     EXPECT_EQ(write(input.write_end(), "x", 1), 1);
-    input.close_write();
     EXPECT_EQ(read_until(output.read_end(), 1, hang_limit), "") << "nothing after the report";
-    EXPECT_EQ(wait_for_exit(child, hang_limit), 0);
+    EXPECT_EQ(wait_for_exit(child, hang_limit), 0)
+        << "one character did not end it while its input stayed open";
     EXPECT_EQ(mlq_test::read_file(err_path), "");
 }
 
