@@ -40,23 +40,14 @@ std::string served_data(const std::vector<JobRecord>& jobs) {
     return text;
 }
 
-// The jobs still queued at the end, each a bar from its offer that runs on past the last tick.
-std::string queued_data(const std::vector<JobRecord>& jobs) {
+// The jobs still queued at the end, each a bar from its offer that runs on past the last tick,
+// or those refused, each a cross at the tick it was offered: the jobs with that outcome.
+enum class Outcome { still_queued, refused };
+std::string unserved_data(const std::vector<JobRecord>& jobs, Outcome outcome) {
     std::string text = "# job class offered\n";
     for (const JobRecord& job : jobs) {
-        if (job.accepted && job.served < 0) {
-            text += std::to_string(job.id) + " " + std::to_string(job.class_number) + " " +
-                    std::to_string(job.offered) + "\n";
-        }
-    }
-    return text;
-}
-
-// The jobs refused, each a cross at the tick it was offered.
-std::string refused_data(const std::vector<JobRecord>& jobs) {
-    std::string text = "# job class offered\n";
-    for (const JobRecord& job : jobs) {
-        if (!job.accepted) {
+        const bool still_queued = job.accepted && job.served < 0;
+        if (outcome == Outcome::still_queued ? still_queued : !job.accepted) {
             text += std::to_string(job.id) + " " + std::to_string(job.class_number) + " " +
                     std::to_string(job.offered) + "\n";
         }
@@ -148,12 +139,13 @@ int main(int argc, char** argv) {
     }
     const std::vector<JobRecord> jobs = mlq_ref::jobs_of(ticks);
     const std::string& folder = args[1];
-    const bool written = write(folder + "/jobs.dat", jobs_data(jobs)) &&
-                         write(folder + "/served.dat", served_data(jobs)) &&
-                         write(folder + "/queued.dat", queued_data(jobs)) &&
-                         write(folder + "/refused.dat", refused_data(jobs)) &&
-                         write(folder + "/serving.dat", serving_data(ticks)) &&
-                         write(folder + "/queues.dat", queues_data(ticks)) &&
-                         write(folder + "/constants.gp", constants_data(ticks));
+    const bool written =
+        write(folder + "/jobs.dat", jobs_data(jobs)) &&
+        write(folder + "/served.dat", served_data(jobs)) &&
+        write(folder + "/queued.dat", unserved_data(jobs, Outcome::still_queued)) &&
+        write(folder + "/refused.dat", unserved_data(jobs, Outcome::refused)) &&
+        write(folder + "/serving.dat", serving_data(ticks)) &&
+        write(folder + "/queues.dat", queues_data(ticks)) &&
+        write(folder + "/constants.gp", constants_data(ticks));
     return written ? 0 : 1;
 }
