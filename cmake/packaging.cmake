@@ -66,6 +66,8 @@ set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package_mend.cmake)
 set(CPACK_MLQ_CMAKE "${CMAKE_COMMAND}")
 set(CPACK_MLQ_STRIP "${CMAKE_STRIP}")
 set(CPACK_MLQ_OBJCOPY "${CMAKE_OBJCOPY}")
+find_program(MLQ_DPKG_DEB dpkg-deb)
+set(CPACK_MLQ_DPKG_DEB "${MLQ_DPKG_DEB}")
 
 # One package for each component; the shared library's is not among them.
 set(CPACK_DEB_COMPONENT_INSTALL ON)
