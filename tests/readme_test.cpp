@@ -68,13 +68,9 @@ TEST(ReadmeExample, FirstTicksAreTheRunAsTheLibraryPlaysIt) {
     std::vector<std::string> want;
     for (std::size_t row = 0; row < rows.size(); ++row) {
         const mlq_ref::TickRecord& tick = ticks.at(row);
-        std::string served = "—";
-        if (tick.dispatched) {
-            served = tick.served < 0 ? "none" : "job " + std::to_string(tick.served);
-        }
         want.push_back(std::to_string(tick.tick) + " | job " + std::to_string(tick.job) + " → (" +
                        std::to_string(tick.class_number) + ", " + std::to_string(tick.level) + ")" +
-                       (tick.accepted ? "" : ", refused") + " | " + served);
+                       (tick.accepted ? "" : ", refused") + " | " + mlq_ref::served_text(tick));
     }
     EXPECT_EQ(rows, want);
 }

@@ -41,15 +41,11 @@ std::string run_table(const std::vector<TickRecord>& ticks) {
         "| tick | job offered | its class and level | offer | served | state after | queued "
         "after the tick |\n|---|---|---|---|---|---|---|\n";
     for (const TickRecord& tick : ticks) {
-        std::string served = "—";
-        if (tick.dispatched) {
-            served = tick.served < 0 ? "none" : "job " + std::to_string(tick.served);
-        }
-        table += "| " + std::to_string(tick.tick) + " | job " + std::to_string(tick.job) +
-                 ", kind " + std::to_string(tick.kind) + " | " +
-                 pair(tick.class_number, tick.level) + " | " +
-                 (tick.accepted ? "accepted" : "refused") + " | " + served + " | " +
-                 pair(tick.last_class, tick.last_level) + " | " + queued_jobs(tick) + " |\n";
+        table +=
+            "| " + std::to_string(tick.tick) + " | job " + std::to_string(tick.job) + ", kind " +
+            std::to_string(tick.kind) + " | " + pair(tick.class_number, tick.level) + " | " +
+            (tick.accepted ? "accepted" : "refused") + " | " + mlq_ref::served_text(tick) + " | " +
+            pair(tick.last_class, tick.last_level) + " | " + queued_jobs(tick) + " |\n";
     }
     return table;
 }

@@ -48,6 +48,13 @@ std::vector<TickRecord> record_run() {
     return ticks;
 }
 
+std::string served_text(const TickRecord& tick) {
+    if (!tick.dispatched) {
+        return "—";
+    }
+    return tick.served < 0 ? "none" : "job " + std::to_string(tick.served);
+}
+
 std::vector<JobRecord> jobs_of(const std::vector<TickRecord>& ticks) {
     std::vector<JobRecord> jobs;
     for (const TickRecord& tick : ticks) {

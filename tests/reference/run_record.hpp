@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace mlq_ref {
@@ -38,6 +39,10 @@ struct TickRecord {
 // state to (1, 1) first, as a fresh process has it. Returns the ticks in order, or nothing
 // when memory ran out.
 std::vector<TickRecord> record_run();
+
+// The job that `tick` served as the documents write it: "job 8", "none" when the dispatcher had
+// no job to hand out, or a dash on a tick that did not ask for one.
+std::string served_text(const TickRecord& tick);
 
 // One job of a recorded run, from its offer to its service.
 struct JobRecord {
