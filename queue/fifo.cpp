@@ -1,11 +1,11 @@
 #include <mlq/fifo.hpp>
 
-#include <new>
+#include "record.hpp"
 
 namespace mlq {
 
 Fifo* fifo_create(std::int32_t capacity) {
-    return new (std::nothrow) Fifo{nullptr, capacity};
+    return detail::make_record<Fifo>(nullptr, capacity);
 }
 
 std::int32_t fifo_put(Fifo* fifo, Job* job) {
@@ -22,7 +22,7 @@ std::int32_t fifo_put(Fifo* fifo, Job* job) {
     if (length == fifo->capacity) {
         return -1;
     }
-    auto* added = new (std::nothrow) FifoNode{job, nullptr};
+    auto* added = detail::make_record<FifoNode>(job, nullptr);
     if (added == nullptr) {
         return -1;
     }
@@ -41,7 +41,7 @@ Job* fifo_take(Fifo* fifo) {
     FifoNode* oldest = fifo->head;
     Job* job = oldest->job;
     fifo->head = oldest->next;
-    delete oldest;
+    detail::release_record(oldest);
     return job;
 }
 

@@ -1,6 +1,9 @@
 #include <mlq/tiers.hpp>
 
-#include <new>
+#include <array>
+#include <cstddef>
+
+#include "record.hpp"
 
 namespace mlq {
 
@@ -32,8 +35,8 @@ LevelNode* first_level_holding_job(LevelNode* levels) {
 void release_empty_levels(LevelNode* levels) {
     while (levels != nullptr) {
         LevelNode* next = levels->next;
-        delete levels->fifo;
-        delete levels;
+        detail::release_record(levels->fifo);
+        detail::release_record(levels);
         levels = next;
     }
 }
@@ -42,52 +45,51 @@ void release_empty_classes(ClassNode* classes) {
     while (classes != nullptr) {
         ClassNode* next = classes->next;
         release_empty_levels(classes->levels);
-        delete classes;
+        detail::release_record(classes);
         classes = next;
     }
 }
 
 constexpr std::int32_t class_count = 4;
 
+// Where a kind sends a job: class, then level. A kind without a route gets (0, 0), which names
+// no class and no level.
+struct Route {
+    std::int32_t class_number;
+    std::int32_t level;
+};
+
+// The routes of kinds 0, 1, 2 and 3, in that order; every other kind has none.
+constexpr std::array<Route, 4> routes{{{2, 2}, {1, 1}, {3, 2}, {2, 1}}};
+
+Route route_of(const Job* job) {
+    const std::int32_t kind = job->kind;
+    if (kind < 0 || static_cast<std::size_t>(kind) >= routes.size()) {
+        return Route{0, 0};
+    }
+    return routes[static_cast<std::size_t>(kind)];
+}
+
 }  // namespace
 
 std::int32_t job_priority(const Job* job) {
-    switch (job->kind) {
-        case 0:
-        case 2:
-            return 2;
-        case 1:
-        case 3:
-            return 1;
-        default:
-            return 0;
-    }
+    return route_of(job).level;
 }
 
 std::int32_t job_class(const Job* job) {
-    switch (job->kind) {
-        case 0:
-        case 3:
-            return 2;
-        case 1:
-            return 1;
-        case 2:
-            return 3;
-        default:
-            return 0;
-    }
+    return route_of(job).class_number;
 }
 
 LevelNode* levels_build(std::int32_t level_count, std::int32_t capacity) {
     LevelNode* first_fifo = nullptr;
     LevelNode* tmp = nullptr;
     for (std::int32_t i = 0; i < level_count; ++i) {
-        auto* level = new (std::nothrow) LevelNode{nullptr, i + 1, nullptr};
+        auto* level = detail::make_record<LevelNode>(nullptr, i + 1, nullptr);
         if (level != nullptr) {
             level->fifo = fifo_create(capacity);
         }
         if (level == nullptr || level->fifo == nullptr) {
-            delete level;
+            detail::release_record(level);
             release_empty_levels(first_fifo);
             return nullptr;
         }
@@ -123,12 +125,12 @@ ClassNode* classes_build(std::int32_t level_count, std::int32_t capacity) {
     ClassNode* first_fifo = nullptr;
     ClassNode* tmp = nullptr;
     for (std::int32_t i = 0; i < class_count; ++i) {
-        auto* node = new (std::nothrow) ClassNode{nullptr, i + 1, nullptr};
+        auto* node = detail::make_record<ClassNode>(nullptr, i + 1, nullptr);
         if (node != nullptr) {
             node->levels = levels_build(level_count, capacity);
         }
         if (node == nullptr || (levels_asked_for && node->levels == nullptr)) {
-            delete node;
+            detail::release_record(node);
             release_empty_classes(first_fifo);
             return nullptr;
         }

@@ -7,8 +7,8 @@
 
 namespace mlq {
 
-// Drives the thirty ticks on `hierarchy` and writes their report to `out`. Tick t offers a new
-// job with id t and kind t % 3 + 1; every even tick also asks the dispatcher for a job. Each
+// Drives mlqsim's thirty ticks on `hierarchy` and writes their report to `out`. Tick t offers a
+// new job with id t and kind t % 3 + 1; every even tick also asks the dispatcher for a job. Each
 // job is released once it has been reported: a refused one after its offer line, a served one
 // after its served line. Jobs still queued at the end stay in the hierarchy. Returns 0, or -1
 // when a Job could not be allocated; the report stops there.

@@ -1,11 +1,36 @@
 #include "alloc_fail.hpp"
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
-#include <new>
 
 namespace {
 
 mlq_test::FailNthAllocation* live = nullptr;
+std::int64_t outstanding = 0;
+
+// Fails the test that leaves a record of the library, the driver or the teardown unreleased.
+// Memory that GoogleTest and the standard containers take comes from the C++ runtime, whose
+// own calls to malloc are not wrapped, so only the project's records are counted.
+class LeakCheck : public testing::EmptyTestEventListener {
+  public:
+    void OnTestStart(const testing::TestInfo& /*test*/) override {
+        at_start_ = outstanding;
+    }
+    void OnTestEnd(const testing::TestInfo& /*test*/) override {
+        EXPECT_EQ(outstanding, at_start_)
+            << "records allocated during the test were not released (or released twice)";
+    }
+
+  private:
+    std::int64_t at_start_ = 0;
+};
+
+// Registered before main runs, so that every test of the binary is watched.
+const bool leak_check_registered = [] {
+    testing::UnitTest::GetInstance()->listeners().Append(new LeakCheck);
+    return true;
+}();
 
 }  // namespace
 
@@ -27,17 +52,44 @@ bool injected_failure_happened() {
     return live != nullptr && live->failed();
 }
 
+std::int64_t live_allocations() {
+    return outstanding;
+}
+
+bool seam_reaches_library() {
+#ifdef MLQ_SHARED
+    return false;
+#else
+    return true;
+#endif
+}
+
 }  // namespace mlq_test
 
-// The replacement hands every request it does not fail to the ordinary operator new, so that
-// the ordinary operator delete, and a sanitizer's bookkeeping, stay valid for what it returns.
-void* operator new(std::size_t size, const std::nothrow_t& /*tag*/) noexcept {
+// The linker sends every call to malloc and free made from the test binary's own objects, the
+// static library's among them, here, and the names with __real_ to the C library (or to a
+// sanitizer's allocator, which replaces it).
+// NOLINTBEGIN(bugprone-reserved-identifier, cert-dcl37-c, cert-dcl51-cpp)
+extern "C" {
+void* __real_malloc(std::size_t size);
+void __real_free(void* block);
+
+void* __wrap_malloc(std::size_t size) {
     if (live != nullptr && !live->grant()) {
         return nullptr;
     }
-    try {
-        return ::operator new(size);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
+    void* block = __real_malloc(size);
+    if (block != nullptr) {
+        ++outstanding;
     }
+    return block;
 }
+
+void __wrap_free(void* block) {
+    if (block != nullptr) {
+        --outstanding;
+    }
+    __real_free(block);
+}
+}
+// NOLINTEND(bugprone-reserved-identifier, cert-dcl37-c, cert-dcl51-cpp)

@@ -4,11 +4,13 @@
 
 namespace mlq_test {
 
-// The test binary replaces the nothrow form of operator new, which is how the library and the
-// driver allocate, so that a test can make one chosen request fail.
+// The test binary is linked with malloc and free wrapped (the linker's --wrap), which is how the
+// library and the driver allocate and release their records. Through that seam a test can make
+// one chosen request fail, and every test has the records still live when it ends counted: one
+// that was not released fails the test, with or without a sanitizer.
 
-// While alive, counts the nothrow allocations made from its construction on and makes the
-// `nth` of them (1 for the first) return nullptr; 0 fails none. Only one may be alive at a time.
+// While alive, counts the allocations made from its construction on and makes the `nth` of
+// them (1 for the first) return nullptr; 0 fails none. Only one may be alive at a time.
 class FailNthAllocation {
   public:
     explicit FailNthAllocation(std::int64_t nth);
@@ -18,7 +20,7 @@ class FailNthAllocation {
     FailNthAllocation(FailNthAllocation&&) = delete;
     FailNthAllocation& operator=(FailNthAllocation&&) = delete;
 
-    // The number of nothrow allocations requested so far, the failed one included.
+    // The number of allocations requested so far, the failed one included.
     [[nodiscard]] std::int64_t requests() const {
         return requested_;
     }
@@ -38,4 +40,17 @@ class FailNthAllocation {
 // when none is alive.
 bool injected_failure_happened();
 
+// The blocks that went through the seam and have not been released yet.
+std::int64_t live_allocations();
+
+// Whether the seam sees the library's allocations: not when the library is a shared one, whose
+// own calls to malloc the test binary's link cannot wrap.
+bool seam_reaches_library();
+
 }  // namespace mlq_test
+
+// Skips the calling test where the seam cannot reach the library.
+#define MLQ_SKIP_WITHOUT_SEAM()                                                          \
+    if (!mlq_test::seam_reaches_library()) {                                             \
+        GTEST_SKIP() << "the library is shared: its allocations cannot be made to fail"; \
+    }

@@ -1,0 +1,102 @@
+#pragma once
+
+// A scenario of the driver, its tick loop and the report's texts, shared by mlqsim (its fixed
+// run), mlqlab (a scenario given on its command line), the documents and the tests. Nothing here
+// needs the C++ runtime library: a program built on it needs the C library alone.
+
+#include <cstdint>
+#include <cstdio>
+
+#include <mlq/tiers.hpp>
+
+namespace mlq {
+
+// One item of a scenario's list of jobs: a kind, which job_class and job_priority route, or a
+// class and level into whose queue the job is put straight with fifo_put.
+struct JobSpec {
+    std::int32_t kind;          // the job's kind; -1 (no route) for a job put straight
+    std::int32_t class_number;  // 0 for a routed job; else the class it is put into, 1 to 4
+    std::int32_t level;         // 0 for a routed job; else the level, 1 to the level count
+};
+
+// What a run is made of. Tick t, from 0 to tick_count - 1, offers job t (id t) made from item
+// t % job_count of `jobs`; every tick that is a multiple of serve_every then asks the dispatcher
+// for one job.
+struct Scenario {
+    std::int32_t capacity;     // of every level's queue; a negative one is never full
+    std::int32_t level_count;  // levels of each of the four classes, 1 or more
+    std::int32_t tick_count;   // 1 or more
+    std::int32_t serve_every;  // 1 or more
+    const JobSpec* jobs;       // job_count items, 1 or more
+    std::int32_t job_count;
+};
+
+// mlqsim's run: capacity 4, three levels, thirty ticks, a dispatch on every even tick, and the
+// kinds 1, 2, 3 in turn.
+extern const Scenario fixed_run;
+
+// A class and a level, as the report and the documents name a queue.
+struct Place {
+    std::int32_t class_number;
+    std::int32_t level;
+};
+
+// Where a job of `scenario` goes: the class and level of the item it was made from when it is
+// put straight, else job_class(job) and job_priority(job), (0, 0) for a kind with no route.
+// The job's id is the tick that offered it, which names its item.
+Place place_of(const Scenario& scenario, const Job* job);
+
+// What one tick did. The jobs belong to the tick until finish_tick releases them.
+struct Tick {
+    std::int32_t number;
+    Job* offered;        // the job made on this tick
+    Place place;         // where it was sent
+    bool accepted;       // whether its queue took it
+    bool dispatched;     // whether the tick asked the dispatcher for a job
+    Job* served;         // the job handed out, or nullptr
+    Place served_place;  // where the served job was queued
+};
+
+// Plays tick `number` of `scenario` on `hierarchy`: makes its job, offers it, and dispatches
+// when the tick is a serving one, filling `tick`. Returns 0, or -1 when the job could not be
+// allocated; then nothing was offered.
+std::int32_t play_tick(ClassNode* hierarchy, const Scenario& scenario, std::int32_t number,
+                       Tick* tick);
+
+// Releases what the tick leaves with the driver: a refused job, and the served one. An accepted
+// job that was not served stays in the hierarchy.
+void finish_tick(Tick* tick);
+
+// Plays every tick of `scenario` in order, handing each to `watch` (called as watch(tick), with
+// the hierarchy as the tick left it) before its jobs are released. Returns 0, or -1 when a job
+// could not be allocated; the ticks before it have been watched.
+template <class Watch>
+std::int32_t play(ClassNode* hierarchy, const Scenario& scenario, Watch&& watch) {
+    for (std::int32_t number = 0; number < scenario.tick_count; ++number) {
+        Tick tick{};
+        if (play_tick(hierarchy, scenario, number, &tick) != 0) {
+            return -1;
+        }
+        watch(static_cast<const Tick&>(tick));
+        finish_tick(&tick);
+    }
+    return 0;
+}
+
+// The report's texts for one tick: its offer line, then, on a serving tick, the served job or
+// "Fronta je prazdna".
+void print_tick(std::FILE* out, const Tick& tick);
+
+// Builds the hierarchy of `scenario` into `*hierarchy` (nullptr if that failed), plays it and
+// writes the report to `out`, making sure that all of it was written. Returns 0, or 1 after one
+// line on `err`, which begins with `program`, when memory ran out or `out` could not take the
+// report. The dispatcher state is left as the process had it. Jobs still queued at the end stay
+// in the hierarchy.
+int run_report(const Scenario& scenario, const char* program, std::FILE* out, std::FILE* err,
+               ClassNode** hierarchy);
+
+// Whether `out` took everything written to it: flushes it, and on failure writes one line to
+// `err` beginning with `program`, saying what could not be written (`what`).
+bool all_written(std::FILE* out, std::FILE* err, const char* program, const char* what);
+
+}  // namespace mlq
