@@ -18,6 +18,10 @@ class LeakCheck : public testing::EmptyTestEventListener {
         at_start_ = outstanding;
     }
     void OnTestEnd(const testing::TestInfo& /*test*/) override {
+        // A shared library's allocations are not seen, but its records are freed here.
+        if (!mlq_test::seam_reaches_library()) {
+            return;
+        }
         EXPECT_EQ(outstanding, at_start_)
             << "records allocated during the test were not released (or released twice)";
     }

@@ -110,6 +110,7 @@ TEST(Differential, HandWrittenScriptGivesTheWorkedAnswers) {
 // that a put which could not allocate refused and changed nothing, that the rest went on as
 // the model says, and that every accepted job came out exactly once.
 TEST(AllocationFailure, EveryFailurePointKeepsTheHierarchySound) {
+    MLQ_SKIP_WITHOUT_SEAM();
     mlq_ref::Script script{3, 4, 1, 1, {}};
     for (std::int32_t i = 0; i < 60; ++i) {
         script.ops.push_back({mlq_ref::OpKind::classes_put, i % 5, 0});

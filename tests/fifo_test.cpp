@@ -103,12 +103,14 @@ TEST(FifoNull, PutRefusesAndTakeGivesNothing) {
 }
 
 TEST(FifoMemory, CreateReportsExhaustion) {
+    MLQ_SKIP_WITHOUT_SEAM();
     const mlq_test::FailNthAllocation failure{1};
     EXPECT_EQ(mlq::fifo_create(4), nullptr);
     EXPECT_TRUE(failure.failed());
 }
 
 TEST(FifoMemory, PutThatCannotAllocateRefusesAndLeavesQueueUnchanged) {
+    MLQ_SKIP_WITHOUT_SEAM();
     FifoPtr fifo{mlq::fifo_create(4)};
     ASSERT_NE(fifo, nullptr);
     std::array<Job, 3> jobs{};

@@ -89,6 +89,7 @@ std::size_t count(const std::string& text, const std::string& part) {
 // queue cannot link a job, the put is refused like any other and the report goes on to the
 // end. Only a whole report may come with status 0.
 TEST(RunProgram, ExhaustedMemoryNeverEndsInSuccessWithACutReport) {
+    MLQ_SKIP_WITHOUT_SEAM();
     bool cut_short = false;
     bool refused_put = false;
     for (std::int64_t nth = 1;; ++nth) {

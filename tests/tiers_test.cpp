@@ -106,6 +106,7 @@ void PrintTo(const BuildShape& shape, std::ostream* out) {
 class TiersBuildUnderMemoryFailure : public testing::TestWithParam<BuildShape> {};
 
 TEST_P(TiersBuildUnderMemoryFailure, ClassesBuildGivesNullOrWholeHierarchy) {
+    MLQ_SKIP_WITHOUT_SEAM();
     const BuildShape& shape = GetParam();
     for (std::int64_t nth = 1;; ++nth) {
         SCOPED_TRACE(testing::Message() << "allocation " << nth << " fails");
@@ -121,6 +122,7 @@ TEST_P(TiersBuildUnderMemoryFailure, ClassesBuildGivesNullOrWholeHierarchy) {
 }
 
 TEST_P(TiersBuildUnderMemoryFailure, LevelsBuildGivesNullOrWholeList) {
+    MLQ_SKIP_WITHOUT_SEAM();
     const BuildShape& shape = GetParam();
     for (std::int64_t nth = 1;; ++nth) {
         SCOPED_TRACE(testing::Message() << "allocation " << nth << " fails");
