@@ -18,15 +18,6 @@ namespace {
 using mlq::Job;
 using mlq_ref::ClassesPtr;
 
-std::string contents(std::FILE* file) {
-    std::rewind(file);
-    std::string text;
-    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) {
-        text.push_back(static_cast<char>(c));
-    }
-    return text;
-}
-
 std::vector<std::int32_t> queued_ids(mlq::ClassNode* classes, std::int32_t c, std::int32_t l) {
     std::vector<std::int32_t> ids;
     for (const Job* job : mlq_ref::queued(mlq_ref::fifo_at(classes, c, l))) {
@@ -57,8 +48,8 @@ TEST(RunProgram, WritesTheReportAndLeavesTheQueuedJobs) {
     mlq_test::set_dispatcher_state(1, 1);
     mlq::ClassNode* classes = nullptr;
     EXPECT_EQ(mlq::run_program(streams.out, streams.err, &classes), 0);
-    EXPECT_EQ(contents(streams.out), mlq_test::expected_report());
-    EXPECT_EQ(contents(streams.err), "");
+    EXPECT_EQ(mlq_test::contents(streams.out), mlq_test::expected_report());
+    EXPECT_EQ(mlq_test::contents(streams.err), "");
     EXPECT_EQ(mlq::last_class, 1);
     EXPECT_EQ(mlq::last_level, 1);
     ASSERT_NE(classes, nullptr);
@@ -106,8 +97,8 @@ TEST(RunProgram, ExhaustedMemoryNeverEndsInSuccessWithACutReport) {
             status = mlq::run_program(streams.out, streams.err, &classes);
             failed = failure.failed();
         }
-        const std::string report = contents(streams.out);
-        const std::string errors = contents(streams.err);
+        const std::string report = mlq_test::contents(streams.out);
+        const std::string errors = mlq_test::contents(streams.err);
         mlq_ref::release_run(classes);
         if (!failed) {
             EXPECT_EQ(status, 0);
@@ -143,7 +134,8 @@ TEST(RunProgram, UnwritableOutputFailsWithOneLine) {
     mlq_test::set_dispatcher_state(1, 1);
     mlq::ClassNode* classes = nullptr;
     EXPECT_EQ(mlq::run_program(full, err, &classes), 1);
-    EXPECT_EQ(contents(err), "mlqsim: cannot write the report: No space left on device\n");
+    EXPECT_EQ(mlq_test::contents(err),
+              "mlqsim: cannot write the report: No space left on device\n");
     mlq_ref::release_run(classes);
     std::fclose(err);
     std::fclose(full);
@@ -201,7 +193,7 @@ TEST(RunTicks, EveryOfferRefusedAndEveryDispatchEmpty) {
     ASSERT_NE(classes, nullptr);
     mlq_test::set_dispatcher_state(1, 1);
     EXPECT_EQ(mlq::run_ticks(classes.get(), streams.out), 0);
-    EXPECT_EQ(contents(streams.out), want);
+    EXPECT_EQ(mlq_test::contents(streams.out), want);
     EXPECT_EQ(mlq::last_class, 1);
     EXPECT_EQ(mlq::last_level, 1);
 }
@@ -230,7 +222,7 @@ TEST(RunProgram, WriteFailureDuringTheRunFailsWithOneLine) {
         mlq_test::set_dispatcher_state(1, 1);
         mlq::ClassNode* classes = nullptr;
         EXPECT_EQ(mlq::run_program(full, streams.err, &classes), 1);
-        EXPECT_EQ(contents(streams.err), "mlqsim: cannot write the report\n");
+        EXPECT_EQ(mlq_test::contents(streams.err), "mlqsim: cannot write the report\n");
         mlq_ref::release_run(classes);
         std::fclose(full);
     }

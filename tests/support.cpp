@@ -25,6 +25,15 @@ std::string read_file(const std::string& path) {
     return text;
 }
 
+std::string contents(std::FILE* file) {
+    std::rewind(file);
+    std::string text;
+    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) {
+        text.push_back(static_cast<char>(c));
+    }
+    return text;
+}
+
 const std::string& expected_report() {
     static const std::string report = read_file(MLQ_EXPECTED_REPORT);
     return report;

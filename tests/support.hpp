@@ -1,12 +1,13 @@
 #pragma once
 
-// Helpers of the GoogleTest suite alone. The plain ones that the fuzz target and the benchmarks
-// share with it, the reference model, the readers of a hierarchy's contents and its teardown,
-// live in tests/reference/, in namespace mlq_ref.
+// Helpers of the GoogleTest suites (this folder's and the documents'). The plain ones that the
+// fuzz target and the benchmarks share with them, the reference model, the readers of a
+// hierarchy's contents and its teardown, live in reference/, in namespace mlq_ref.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace mlq_test {
@@ -17,6 +18,9 @@ void set_dispatcher_state(std::int32_t class_number, std::int32_t level);
 
 // All the bytes of the file at `path`, or "" when it cannot be read.
 std::string read_file(const std::string& path);
+
+// All that was written to `file`, from its start.
+std::string contents(std::FILE* file);
 
 // The run's report exactly as the program must write it.
 const std::string& expected_report();

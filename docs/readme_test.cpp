@@ -63,14 +63,14 @@ std::vector<std::string> example_rows() {
 TEST(ReadmeExample, FirstTicksAreTheRunAsTheLibraryPlaysIt) {
     const std::vector<std::string> rows = example_rows();
     ASSERT_FALSE(rows.empty()) << "README.md has no table starting " << example_header;
-    const std::vector<mlq_ref::TickRecord> ticks = mlq_ref::record_run();
+    const std::vector<mlq_doc::TickRecord> ticks = mlq_doc::record_run();
     ASSERT_GE(ticks.size(), rows.size()) << "out of memory, or more rows than ticks";
     std::vector<std::string> want;
     for (std::size_t row = 0; row < rows.size(); ++row) {
-        const mlq_ref::TickRecord& tick = ticks.at(row);
+        const mlq_doc::TickRecord& tick = ticks.at(row);
         want.push_back(std::to_string(tick.tick) + " | job " + std::to_string(tick.job) + " → (" +
                        std::to_string(tick.class_number) + ", " + std::to_string(tick.level) + ")" +
-                       (tick.accepted ? "" : ", refused") + " | " + mlq_ref::served_text(tick));
+                       (tick.accepted ? "" : ", refused") + " | " + mlq_doc::served_text(tick));
     }
     EXPECT_EQ(rows, want);
 }

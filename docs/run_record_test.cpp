@@ -47,9 +47,9 @@ std::vector<std::string> offers_reported(const std::string& report) {
     return offers;
 }
 
-std::vector<std::string> offers_recorded(const std::vector<mlq_ref::TickRecord>& ticks) {
+std::vector<std::string> offers_recorded(const std::vector<mlq_doc::TickRecord>& ticks) {
     std::vector<std::string> offers;
-    for (const mlq_ref::TickRecord& tick : ticks) {
+    for (const mlq_doc::TickRecord& tick : ticks) {
         std::string text = "job " + std::to_string(tick.job) + " (" +
                            std::to_string(tick.class_number) + ", " + std::to_string(tick.level) +
                            ") " + (tick.accepted ? "accepted" : "refused");
@@ -63,7 +63,7 @@ std::vector<std::string> offers_recorded(const std::vector<mlq_ref::TickRecord>&
 }
 
 TEST(RunRecord, TellsTheRunThatTheProgramReports) {
-    const std::vector<mlq_ref::TickRecord> ticks = mlq_ref::record_run();
+    const std::vector<mlq_doc::TickRecord> ticks = mlq_doc::record_run();
     ASSERT_FALSE(ticks.empty()) << "out of memory";
     EXPECT_EQ(offers_recorded(ticks), offers_reported(mlq_test::expected_report()));
 }

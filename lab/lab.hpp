@@ -1,0 +1,71 @@
+#pragma once
+
+// What mlqlab writes of a scenario besides its report: the tick table, the figures of each class,
+// and the data from which gnuplot draws the run. Each plays the scenario once, through the
+// driver's own tick loop, from the dispatcher state (1, 1) that a fresh process has, so that
+// scenarios played one after another in one process do not disturb each other. Like the driver,
+// nothing here needs the C++ runtime library.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include <mlq/tiers.hpp>
+
+#include "scenario.hpp"
+
+namespace mlq {
+
+// Builds the hierarchy of `scenario` into `*hierarchy` (nullptr if that failed) and plays it
+// through the driver's loop, handing each tick to `watch`, from the dispatcher state (1, 1).
+// Returns 0, or -1 when memory ran out.
+template <class Watch>
+std::int32_t play_scenario(const Scenario& scenario, ClassNode** hierarchy, Watch&& watch) {
+    *hierarchy = classes_build(scenario.level_count, scenario.capacity);
+    if (*hierarchy == nullptr) {
+        return -1;
+    }
+    last_class = 1;
+    last_level = 1;
+    return play(*hierarchy, scenario, watch);
+}
+
+// mlqsim's list of jobs, as --jobs gives it.
+constexpr const char* fixed_job_text = "1,2,3";
+
+// The most jobs, one a tick, that the picture draws, one row each.
+constexpr std::int32_t picture_job_limit = 200;
+
+// Each of these builds the hierarchy of `scenario` into `*hierarchy` (nullptr if that failed)
+// and plays it; jobs still queued at the end stay there, as in the driver. Each returns 0, or -1
+// when memory ran out; what was written then is cut short.
+
+// The tick table, in Markdown: one row a tick with the job offered, where it was sent, whether it
+// was accepted, the job served ("job N", "none", or a dash on a tick that serves nothing), the
+// dispatcher state after the tick as (class, level), and the jobs of every non-empty queue after
+// the tick, oldest first, as "c2/l1: 17 20; c3/l2: 1 4" (a dash when all are empty).
+std::int32_t write_table(const Scenario& scenario, std::FILE* out, ClassNode** hierarchy);
+
+// The figures of each class, in Markdown: jobs offered, accepted, refused, served and still
+// queued at the end, the mean wait of those served (to one decimal, rounded half up), the longest
+// wait of those served and the longest wait so far of those still queued, a dash where there is
+// none. A wait is counted in ticks: the tick of service less the tick of the offer, or, for a job
+// still queued, the last tick less the tick of the offer. Jobs whose kind has no route, if any,
+// have a row "no route" of their own.
+std::int32_t write_figures(const Scenario& scenario, std::FILE* out, ClassNode** hierarchy);
+
+constexpr std::size_t picture_title_size = 256;
+
+// The picture's title: the scenario's sizes and its list of jobs as given (`job_text`), the
+// list cut short when long.
+void picture_title(const Scenario& scenario, const char* job_text,
+                   char (&title)[picture_title_size]);  // NOLINT(*-avoid-c-arrays)
+
+// The data of the picture, written into the existing folder `folder`, which the gnuplot script
+// run.gp reads: jobs.dat, served.dat, queued.dat, refused.dat, serving.dat, queues.dat and
+// constants.gp. `title` is the picture's title. Returns -2, writing nothing, when the scenario
+// has more ticks than picture_job_limit, and -3 when a file could not be written.
+std::int32_t write_picture_data(const Scenario& scenario, const char* title, const char* folder,
+                                ClassNode** hierarchy);
+
+}  // namespace mlq

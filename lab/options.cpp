@@ -1,0 +1,209 @@
+#include "options.hpp"
+
+#include <cstring>
+
+#include "lab.hpp"
+
+namespace mlq {
+
+namespace {
+
+constexpr std::int32_t int32_low = -2147483647 - 1;
+constexpr std::int32_t int32_high = 2147483647;
+
+// The text after "--name=" when `arg` is that option, else nullptr.
+const char* value_of(const char* arg, const char* name) {
+    const std::size_t length = std::strlen(name);
+    if (std::strncmp(arg, name, length) == 0 && arg[length] == '=') {
+        return arg + length + 1;
+    }
+    return nullptr;
+}
+
+// Reads a whole decimal integer, an optional minus sign and digits only, from `text` up to
+// `end` (or its end), within [low, high].
+bool read_number(const char* text, const char* end, std::int64_t low, std::int64_t high,
+                 std::int32_t* number) {
+    if (end == nullptr) {
+        end = text + std::strlen(text);
+    }
+    const bool negative = text < end && *text == '-';
+    const char* digit = negative ? text + 1 : text;
+    if (digit == end) {
+        return false;
+    }
+    std::int64_t value = 0;
+    for (; digit < end; ++digit) {
+        if (*digit < '0' || *digit > '9') {
+            return false;
+        }
+        value = value * 10 + (*digit - '0');
+        if (value > std::int64_t{1} << 32) {
+            return false;  // out of any 32-bit range already; stop before it could overflow
+        }
+    }
+    value = negative ? -value : value;
+    if (value < low || value > high) {
+        return false;
+    }
+    *number = static_cast<std::int32_t>(value);
+    return true;
+}
+
+bool refuse(std::FILE* err, const char* arg, const char* why) {
+    std::fprintf(err, "mlqlab: %s: %s (see mlqlab --help)\n", arg, why);
+    return false;
+}
+
+// Reads LIST, items apart by commas: a kind, or C:L for class C and level L of the scenario.
+bool read_jobs(const char* list, LabOptions* options, std::int32_t level_count, const char* arg,
+               std::FILE* err) {
+    std::int32_t count = 0;
+    const char* item = list;
+    while (true) {
+        const char* end = std::strchr(item, ',');
+        if (end == nullptr) {
+            end = item + std::strlen(item);
+        }
+        if (count == job_list_limit) {
+            return refuse(err, arg, "a list holds at most 10000 jobs");
+        }
+        JobSpec& job = options->jobs[count];
+        const char* colon =
+            static_cast<const char*>(std::memchr(item, ':', static_cast<std::size_t>(end - item)));
+        if (colon == nullptr) {
+            if (!read_number(item, end, int32_low, int32_high, &job.kind)) {
+                return refuse(err, arg, "each job is a kind (a 32-bit integer) or C:L");
+            }
+            job.class_number = 0;
+            job.level = 0;
+        } else {
+            job.kind = -1;
+            if (!read_number(item, colon, 1, 4, &job.class_number)) {
+                return refuse(err, arg, "in C:L, the class C is from 1 to 4");
+            }
+            if (!read_number(colon + 1, end, 1, level_count, &job.level)) {
+                return refuse(err, arg, "in C:L, the level L is from 1 to the number of levels");
+            }
+        }
+        ++count;
+        if (*end == '\0') {
+            break;
+        }
+        item = end + 1;
+    }
+    options->scenario.jobs = options->jobs;
+    options->scenario.job_count = count;
+    options->job_text = list;
+    return true;
+}
+
+}  // namespace
+
+bool parse_options(int argc, const char* const* argv, LabOptions* options, std::FILE* err) {
+    options->scenario = fixed_run;
+    options->job_text = fixed_job_text;
+    options->output = LabOutput::report;
+    options->svg_path = nullptr;
+    options->help = false;
+    options->version = false;
+    const char* jobs_arg = nullptr;
+    const char* output_arg = nullptr;
+    for (int at = 1; at < argc; ++at) {
+        const char* arg = argv[at];
+        const char* value = nullptr;
+        LabOutput output = LabOutput::report;
+        if (std::strcmp(arg, "--help") == 0) {
+            options->help = true;
+            continue;
+        }
+        if (std::strcmp(arg, "--version") == 0) {
+            options->version = true;
+            continue;
+        }
+        if ((value = value_of(arg, "--capacity")) != nullptr) {
+            if (!read_number(value, nullptr, int32_low, int32_high, &options->scenario.capacity)) {
+                return refuse(err, arg,
+                              "the capacity is a 32-bit integer (a negative one: never full)");
+            }
+            continue;
+        }
+        if ((value = value_of(arg, "--levels")) != nullptr) {
+            if (!read_number(value, nullptr, 1, level_limit, &options->scenario.level_count)) {
+                return refuse(err, arg, "the number of levels is from 1 to 100");
+            }
+            continue;
+        }
+        if ((value = value_of(arg, "--ticks")) != nullptr) {
+            if (!read_number(value, nullptr, 1, tick_limit, &options->scenario.tick_count)) {
+                return refuse(err, arg, "the number of ticks is from 1 to 10000");
+            }
+            continue;
+        }
+        if ((value = value_of(arg, "--serve-every")) != nullptr) {
+            if (!read_number(value, nullptr, 1, int32_high, &options->scenario.serve_every)) {
+                return refuse(err, arg, "a dispatch comes every N ticks, N from 1 to 2147483647");
+            }
+            continue;
+        }
+        if (value_of(arg, "--jobs") != nullptr) {
+            jobs_arg = arg;  // read once the number of levels is known
+            continue;
+        }
+        if (std::strcmp(arg, "--table") == 0) {
+            output = LabOutput::table;
+        } else if (std::strcmp(arg, "--figures") == 0) {
+            output = LabOutput::figures;
+        } else if ((value = value_of(arg, "--svg")) != nullptr) {
+            if (*value == '\0') {
+                return refuse(err, arg, "--svg names the file to write");
+            }
+            output = LabOutput::svg;
+            options->svg_path = value;
+        } else {
+            return refuse(err, arg, "unknown option");
+        }
+        if (output_arg != nullptr) {
+            return refuse(err, arg, "give one of --table, --figures and --svg");
+        }
+        output_arg = arg;
+        options->output = output;
+    }
+    if (jobs_arg != nullptr && !read_jobs(value_of(jobs_arg, "--jobs"), options,
+                                          options->scenario.level_count, jobs_arg, err)) {
+        return false;
+    }
+    return true;
+}
+
+void print_help(std::FILE* out) {
+    std::fputs(
+        "Usage: mlqlab [--capacity=N] [--levels=N] [--ticks=N] [--serve-every=N] [--jobs=LIST]\n"
+        "              [--figures | --table | --svg=FILE] [--help] [--version]\n"
+        "\n"
+        "Plays a scenario on a hierarchy of four classes, each of N levels, every level a\n"
+        "queue of at most --capacity jobs, and writes mlqsim's report of it. Tick t offers\n"
+        "job t, made from item t mod n of LIST's n items; every tick that is a multiple of\n"
+        "--serve-every then asks the dispatcher for one job. With no option it plays\n"
+        "mlqsim's own run.\n"
+        "\n"
+        "  --capacity=N     jobs each queue holds, any 32-bit integer; a negative one is\n"
+        "                   never reached (default 4)\n"
+        "  --levels=N       levels of each class, 1 to 100 (default 3)\n"
+        "  --ticks=N        ticks to play, 1 to 10000 (default 30)\n"
+        "  --serve-every=N  dispatch on ticks 0, N, 2N, ...; N from 1 (default 2)\n"
+        "  --jobs=LIST      items apart by commas, at most 10000: a kind (a 32-bit\n"
+        "                   integer), routed as mlqsim routes it, or C:L, a job put\n"
+        "                   straight into class C (1 to 4), level L (default 1,2,3)\n"
+        "  --table          write the tick table instead of the report\n"
+        "  --figures        write what each class got instead of the report\n"
+        "  --svg=FILE       draw the run into FILE with gnuplot, at most 200 ticks\n"
+        "  --help           show this and exit\n"
+        "  --version        show the version and exit\n"
+        "\n"
+        "Exit status: 0 when all was written; 1 when memory ran out or the output could\n"
+        "not be written; 2 on a bad option, with nothing written to standard output.\n",
+        out);
+}
+
+}  // namespace mlq

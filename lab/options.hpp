@@ -1,0 +1,38 @@
+#pragma once
+
+// mlqlab's command line.
+
+#include <cstdint>
+#include <cstdio>
+
+#include "scenario.hpp"
+
+namespace mlq {
+
+// The limits of a scenario on the command line. The worst case they allow (every tick's job
+// kept, in one queue that never fills) plays within a second.
+constexpr std::int32_t tick_limit = 10000;
+constexpr std::int32_t level_limit = 100;
+constexpr std::int32_t job_list_limit = 10000;
+
+enum class LabOutput { report, table, figures, svg };
+
+struct LabOptions {
+    Scenario scenario;
+    JobSpec jobs[job_list_limit];  // NOLINT(*-avoid-c-arrays): scenario.jobs points here
+    const char* job_text;          // the list as given, for the picture's title
+    LabOutput output;
+    const char* svg_path;  // with LabOutput::svg
+    bool help;
+    bool version;
+};
+
+// Reads the arguments after the program's name into `options`, the defaults being mlqsim's run.
+// Returns true, or false after one line on `err` that names the option and its value and points
+// to --help.
+bool parse_options(int argc, const char* const* argv, LabOptions* options, std::FILE* err);
+
+// What --help prints.
+void print_help(std::FILE* out);
+
+}  // namespace mlq

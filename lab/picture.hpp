@@ -1,0 +1,16 @@
+#pragma once
+
+#include "options.hpp"
+
+namespace mlq {
+
+// Whether gnuplot can be found on PATH.
+bool gnuplot_found();
+
+// Draws the scenario of `options` into the file options.svg_path with gnuplot and `script` (the
+// installed run.gp), from data written into a temporary folder that is removed again. Returns
+// 0; 1 after one line on `err` when memory ran out, the data or the picture could not be
+// written, or gnuplot failed.
+int draw_picture(const LabOptions& options, const char* script, std::FILE* err);
+
+}  // namespace mlq
