@@ -6,6 +6,8 @@
 
 #include <mlq/fifo.hpp>
 #include <mlq/tiers.hpp>
+#include "lab.hpp"
+#include "options.hpp"
 #include "run.hpp"
 #include "teardown.hpp"
 
@@ -73,5 +75,41 @@ void whole_run(benchmark::State& state) {
     std::fclose(discard);
 }
 BENCHMARK(whole_run);
+
+// mlqlab's worst case within its limits: every tick's job kept, in one queue that never fills
+// (a negative capacity and one dispatch in the whole run), so that each put walks the longest
+// queue there can be, and the table lists every queued job after every tick. Argument: 0 the
+// report, 1 the table, 2 the figures. Each must stay within a second.
+void lab_worst_case(benchmark::State& state) {
+    std::FILE* discard = std::fopen("/dev/null", "w");
+    if (discard == nullptr) {
+        state.SkipWithError("cannot open /dev/null");
+        return;
+    }
+    constexpr mlq::JobSpec kind_one{1, 0, 0};
+    const mlq::Scenario scenario{-1, 3, mlq::tick_limit, mlq::tick_limit, &kind_one, 1};
+    for (auto _ : state) {
+        mlq::ClassNode* hierarchy = nullptr;
+        switch (state.range(0)) {
+            case 0:
+                mlq::last_class = 1;
+                mlq::last_level = 1;
+                benchmark::DoNotOptimize(
+                    mlq::run_report(scenario, "mlqlab", discard, discard, &hierarchy));
+                break;
+            case 1:
+                benchmark::DoNotOptimize(mlq::write_table(scenario, discard, &hierarchy));
+                break;
+            default:
+                benchmark::DoNotOptimize(mlq::write_figures(scenario, discard, &hierarchy));
+                break;
+        }
+        state.PauseTiming();
+        mlq_ref::release_run(hierarchy);
+        state.ResumeTiming();
+    }
+    std::fclose(discard);
+}
+BENCHMARK(lab_worst_case)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -18,15 +18,15 @@ gap_px = 70
 panel_px = 170
 bottom_px = 52
 height = int(top_px + timeline_px + gap_px + panel_px + bottom_px)
-at(px) = 1.0 - px / height   # a height from the top, as a fraction of the screen
+at(px) = 1.0 - px / (1.0 * height)   # a height from the top, as a fraction of the screen
 
 set encoding utf8
 set terminal svg size 830,height fixed font "Arial,12" background "white" name "mlq_run"
 
-# Dark blue, orange and a light bluish green: three hues of three lightnesses.
+# Dark blue, orange and a purple between them in lightness: three hues, three greys.
 set linetype 1 lc rgb "#08306B" lw 2 pt 7 dt solid
 set linetype 2 lc rgb "#E69F00" lw 2 pt 5 dt (6,3)
-set linetype 3 lc rgb "#7FCDBB" lw 2 pt 9 dt (2,2)
+set linetype 3 lc rgb "#AA3377" lw 2 pt 9 dt (2,2)
 set linetype 4 lc rgb "#888888" lw 2 pt 11 dt (8,2,2,2)
 
 right_edge = ticks + 0.4  # where the arrows of the jobs still queued end

@@ -25,6 +25,31 @@ void print_served(std::FILE* out, const Tick& tick) {
     }
 }
 
+// " 17 20 23": the ids of the jobs from `link` on. A long run's table holds tens of millions of
+// them, so they are put together by hand, a buffer at a time, rather than by printf one by one.
+void print_ids(std::FILE* out, const FifoNode* link) {
+    char buffer[4096];  // NOLINT(*-avoid-c-arrays)
+    std::size_t used = 0;
+    constexpr std::size_t widest = 12;  // " -2147483648"
+    for (; link != nullptr; link = link->next) {
+        if (used + widest > sizeof buffer) {
+            std::fwrite(buffer, 1, used, out);
+            used = 0;
+        }
+        char digits[widest];  // NOLINT(*-avoid-c-arrays)
+        std::size_t count = 0;
+        // Ids are ticks, so never negative.
+        for (auto id = static_cast<std::uint32_t>(link->job->id); count == 0 || id != 0; id /= 10) {
+            digits[count++] = static_cast<char>('0' + id % 10);
+        }
+        buffer[used++] = ' ';
+        while (count > 0) {
+            buffer[used++] = digits[--count];
+        }
+    }
+    std::fwrite(buffer, 1, used, out);
+}
+
 void print_queues(std::FILE* out, const ClassNode* hierarchy) {
     bool any = false;
     for (const ClassNode* node = hierarchy; node != nullptr; node = node->next) {
@@ -33,9 +58,7 @@ void print_queues(std::FILE* out, const ClassNode* hierarchy) {
                 continue;
             }
             std::fprintf(out, "%sc%d/l%d:", any ? "; " : "", node->number, level->number);
-            for (const FifoNode* link = level->fifo->head; link != nullptr; link = link->next) {
-                std::fprintf(out, " %d", link->job->id);
-            }
+            print_ids(out, level->fifo->head);
             any = true;
         }
     }

@@ -20,6 +20,7 @@
 #include <thread>
 #include <utility>
 
+#include "process.hpp"
 #include "support.hpp"
 
 namespace {
@@ -30,157 +31,17 @@ using namespace std::chrono_literals;
 // a sound program ends long before.
 constexpr auto hang_limit = 10s;
 
-// A folder of the test's own, removed with all it holds.
-class ScratchDir {
-  public:
-    ScratchDir() {
-        std::string name = testing::TempDir() + "mlqsim_test.XXXXXX";
-        if (mkdtemp(name.data()) != nullptr) {
-            path_ = name;
-        }
-    }
-    ~ScratchDir() {
-        if (!path_.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(path_, ignored);
-        }
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    ScratchDir(ScratchDir&&) = delete;
-    ScratchDir& operator=(ScratchDir&&) = delete;
+using mlq_test::closed;
+using mlq_test::Connection;
+using mlq_test::Pipe;
+using mlq_test::read_until;
+using mlq_test::ScratchDir;
+using mlq_test::to_fd;
+using mlq_test::to_path;
+using mlq_test::wait_for_exit;
 
-    // Empty when the folder could not be made.
-    [[nodiscard]] const std::string& path() const {
-        return path_;
-    }
-
-  private:
-    std::string path_;
-};
-
-// A pipe whose ends the started program does not inherit unless they are handed to it.
-struct Pipe {
-    std::array<int, 2> ends{-1, -1};
-    Pipe() {
-        if (pipe2(ends.data(), O_CLOEXEC) != 0) {
-            ends = {-1, -1};
-        }
-    }
-    ~Pipe() {
-        close_read();
-        close_write();
-    }
-    Pipe(const Pipe&) = delete;
-    Pipe& operator=(const Pipe&) = delete;
-    Pipe(Pipe&&) = delete;
-    Pipe& operator=(Pipe&&) = delete;
-
-    [[nodiscard]] bool ok() const {
-        return ends[0] != -1;
-    }
-    [[nodiscard]] int read_end() const {
-        return ends[0];
-    }
-    [[nodiscard]] int write_end() const {
-        return ends[1];
-    }
-    void close_read() {
-        if (ends[0] != -1) {
-            close(ends[0]);
-            ends[0] = -1;
-        }
-    }
-    void close_write() {
-        if (ends[1] != -1) {
-            close(ends[1]);
-            ends[1] = -1;
-        }
-    }
-};
-
-// What one of the program's standard streams is connected to.
-struct Connection {
-    enum class Kind : std::uint8_t { path, fd, closed };
-    Kind kind;
-    std::string path;  // for Kind::path
-    int fd = -1;       // for Kind::fd
-};
-
-Connection to_path(std::string path) {
-    return {Connection::Kind::path, std::move(path)};
-}
-Connection to_fd(int fd) {
-    return {Connection::Kind::fd, {}, fd};
-}
-Connection closed() {
-    return {Connection::Kind::closed, {}};
-}
-
-// Starts mlqsim with its standard streams connected as given. Returns its process id, or -1.
 pid_t start_mlqsim(const Connection& in, const Connection& out, const Connection& err) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    const auto connect = [&actions](int target, const Connection& to, int flags) {
-        switch (to.kind) {
-            case Connection::Kind::path:
-                posix_spawn_file_actions_addopen(&actions, target, to.path.c_str(), flags, 0600);
-                break;
-            case Connection::Kind::fd:
-                posix_spawn_file_actions_adddup2(&actions, to.fd, target);
-                break;
-            case Connection::Kind::closed:
-                posix_spawn_file_actions_addclose(&actions, target);
-                break;
-        }
-    };
-    connect(STDOUT_FILENO, out, O_WRONLY | O_CREAT | O_TRUNC);
-    connect(STDERR_FILENO, err, O_WRONLY | O_CREAT | O_TRUNC);
-    connect(STDIN_FILENO, in, O_RDONLY);
-    std::string program = MLQSIM_PATH;
-    std::array<char*, 2> argv{program.data(), nullptr};
-    pid_t child = -1;
-    const int failed =
-        posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return failed == 0 ? child : -1;
-}
-
-// Waits for `child` to end, at most `limit`; kills it after that. Returns its exit status, or
-// nullopt when it had to be killed or did not exit normally.
-std::optional<int> wait_for_exit(pid_t child, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            return std::nullopt;
-        }
-        std::this_thread::sleep_for(5ms);
-    }
-    if (!WIFEXITED(status)) {
-        return std::nullopt;
-    }
-    return WEXITSTATUS(status);
-}
-
-// Reads from `fd` until `wanted` bytes have come, end of file, or `limit` of silence.
-std::string read_until(int fd, std::size_t wanted, std::chrono::milliseconds limit) {
-    std::string text;
-    std::array<char, 4096> buffer{};
-    while (text.size() < wanted) {
-        pollfd ready{fd, POLLIN, 0};
-        if (poll(&ready, 1, static_cast<int>(limit.count())) <= 0) {
-            break;
-        }
-        const ssize_t got = read(fd, buffer.data(), buffer.size());
-        if (got <= 0) {
-            break;
-        }
-        text.append(buffer.data(), static_cast<std::size_t>(got));
-    }
-    return text;
+    return mlq_test::start_program(MLQSIM_PATH, {}, in, out, err);
 }
 
 // One whole-program case: where standard input and output go, and what must come of it.

@@ -1,0 +1,83 @@
+#pragma once
+
+// Starting a built program as a user starts it: no shell in between, each test with a folder of
+// its own, and standard input, output and error connected as the test asks.
+
+#include <sys/types.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mlq_test {
+
+// A folder of the test's own, removed with all it holds.
+class ScratchDir {
+  public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    ScratchDir(ScratchDir&&) = delete;
+    ScratchDir& operator=(ScratchDir&&) = delete;
+
+    // Empty when the folder could not be made.
+    [[nodiscard]] const std::string& path() const {
+        return path_;
+    }
+
+  private:
+    std::string path_;
+};
+
+// A pipe whose ends the started program does not inherit unless they are handed to it.
+struct Pipe {
+    std::array<int, 2> ends{-1, -1};
+    Pipe();
+    ~Pipe();
+    Pipe(const Pipe&) = delete;
+    Pipe& operator=(const Pipe&) = delete;
+    Pipe(Pipe&&) = delete;
+    Pipe& operator=(Pipe&&) = delete;
+
+    [[nodiscard]] bool ok() const {
+        return ends[0] != -1;
+    }
+    [[nodiscard]] int read_end() const {
+        return ends[0];
+    }
+    [[nodiscard]] int write_end() const {
+        return ends[1];
+    }
+    void close_read();
+    void close_write();
+};
+
+// What one of the program's standard streams is connected to.
+struct Connection {
+    enum class Kind : std::uint8_t { path, fd, closed };
+    Kind kind;
+    std::string path;  // for Kind::path
+    int fd = -1;       // for Kind::fd
+};
+
+Connection to_path(std::string path);
+Connection to_fd(int fd);
+Connection closed();
+
+// Starts `program` with `args` after its name and its standard streams connected as given.
+// Returns its process id, or -1.
+pid_t start_program(const std::string& program, const std::vector<std::string>& args,
+                    const Connection& in, const Connection& out, const Connection& err);
+
+// Waits for `child` to end, at most `limit`; kills it after that. Returns its exit status, or
+// nullopt when it had to be killed or did not exit normally.
+std::optional<int> wait_for_exit(pid_t child, std::chrono::milliseconds limit);
+
+// Reads from `fd` until `wanted` bytes have come, end of file, or `limit` of silence.
+std::string read_until(int fd, std::size_t wanted, std::chrono::milliseconds limit);
+
+}  // namespace mlq_test
