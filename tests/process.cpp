@@ -66,7 +66,8 @@ Connection closed() {
 }
 
 pid_t start_program(const std::string& program, const std::vector<std::string>& args,
-                    const Connection& in, const Connection& out, const Connection& err) {
+                    const Connection& in, const Connection& out, const Connection& err,
+                    const std::vector<std::string>* environment) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     const auto connect = [&actions](int target, const Connection& to, int flags) {
@@ -92,9 +93,16 @@ pid_t start_program(const std::string& program, const std::vector<std::string>& 
         argv.push_back(word.data());
     }
     argv.push_back(nullptr);
+    std::vector<std::string> settings =
+        environment == nullptr ? std::vector<std::string>{} : *environment;
+    std::vector<char*> envp;
+    for (std::string& setting : settings) {
+        envp.push_back(setting.data());
+    }
+    envp.push_back(nullptr);
     pid_t child = -1;
-    const int failed =
-        posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+    const int failed = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(),
+                                   environment == nullptr ? environ : envp.data());
     posix_spawn_file_actions_destroy(&actions);
     return failed == 0 ? child : -1;
 }

@@ -68,10 +68,12 @@ Connection to_path(std::string path);
 Connection to_fd(int fd);
 Connection closed();
 
-// Starts `program` with `args` after its name and its standard streams connected as given.
-// Returns its process id, or -1.
+// Starts `program` with `args` after its name and its standard streams connected as given, in
+// the test's own environment or, when `environment` is given, in that one alone. Returns its
+// process id, or -1.
 pid_t start_program(const std::string& program, const std::vector<std::string>& args,
-                    const Connection& in, const Connection& out, const Connection& err);
+                    const Connection& in, const Connection& out, const Connection& err,
+                    const std::vector<std::string>* environment = nullptr);
 
 // Waits for `child` to end, at most `limit`; kills it after that. Returns its exit status, or
 // nullopt when it had to be killed or did not exit normally.
