@@ -3,12 +3,14 @@
 // program must write it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "process.hpp"
 #include "run_record.hpp"
 #include "support.hpp"
 
@@ -96,6 +98,63 @@ TEST(ReadmeExample, OutputShownIsHowTheReportBegins) {
     const std::vector<std::string> begins(
         report.begin(), report.begin() + static_cast<std::ptrdiff_t>(shown.size()));
     EXPECT_EQ(shown, begins);
+}
+
+}  // namespace
+
+namespace {
+
+// The README's scenarios for mlqlab: each a code block whose first line is "$ mlqlab ..." and
+// whose other lines are how that command's output begins.
+struct Scenario {
+    std::vector<std::string> args;
+    std::vector<std::string> shown;
+};
+
+std::vector<Scenario> readme_scenarios() {
+    std::vector<Scenario> scenarios;
+    const std::string prompt = "$ mlqlab";
+    for (std::size_t at = 0; at + 1 < readme().size(); ++at) {
+        if (readme()[at] != "```" || !readme()[at + 1].starts_with(prompt)) {
+            continue;
+        }
+        Scenario scenario;
+        std::istringstream words(readme()[at + 1].substr(prompt.size()));
+        for (std::string word; words >> word;) {
+            scenario.args.push_back(word);
+        }
+        for (at += 2; at < readme().size() && readme()[at] != "```"; ++at) {
+            scenario.shown.push_back(readme()[at]);
+        }
+        scenarios.push_back(scenario);
+    }
+    return scenarios;
+}
+
+TEST(ReadmeScenario, EachShowsHowTheBuiltProgramsOutputBegins) {
+    const std::vector<Scenario> scenarios = readme_scenarios();
+    ASSERT_GE(scenarios.size(), 3U) << "README.md shows fewer than three mlqlab scenarios";
+    for (const Scenario& scenario : scenarios) {
+        std::string command = "mlqlab";
+        for (const std::string& arg : scenario.args) {
+            command += " " + arg;
+        }
+        SCOPED_TRACE(command);
+        const mlq_test::ScratchDir dir;
+        ASSERT_FALSE(dir.path().empty());
+        const std::string out = dir.path() + "/out";
+        const pid_t child =
+            mlq_test::start_program(MLQLAB_PATH, scenario.args, mlq_test::to_path("/dev/null"),
+                                    mlq_test::to_path(out), mlq_test::to_path("/dev/null"));
+        ASSERT_NE(child, -1);
+        EXPECT_EQ(mlq_test::wait_for_exit(child, std::chrono::seconds(10)), 0);
+        const std::vector<std::string> lines = lines_of(mlq_test::read_file(out));
+        ASSERT_GE(lines.size(), scenario.shown.size());
+        EXPECT_EQ(
+            scenario.shown,
+            std::vector<std::string>(
+                lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(scenario.shown.size())));
+    }
 }
 
 }  // namespace
