@@ -245,6 +245,16 @@ INSTANTIATE_TEST_SUITE_P(
                  }
                  return std::vector<std::string>{number_word(held.size())};
              }},
+        Fact{"RunQueuePanelAtTheRefusal", run_md,
+             R"(so at tick (\d+), where job (\d+) was refused and job (\d+) left, class 2 level 1 )"
+             R"(shows (\w+)\.)",
+             [] {
+                 const auto tick = static_cast<std::size_t>(refused(run(), 2).front());
+                 return std::vector<std::string>{
+                     std::to_string(tick), std::to_string(run()[tick].job),
+                     std::to_string(run()[tick].served),
+                     number_word(queue_after(run()[tick], 2, 1).size())};
+             }},
         Fact{"RunClassTwoWaits", run_md,
              R"(each of its jobs waits three ticks longer than the one before \(([0-9, ]+)\), )"
              R"(and (\w+) are left queued)",
