@@ -86,5 +86,5 @@ int main(int argc, char** argv) {
         std::fputs("mlqlab: cannot find the gnuplot script run.gp\n", stderr);
         return 1;
     }
-    return mlq::draw_picture(options, script, stderr);
+    return mlq::draw_picture(options, script, stderr, &hierarchy);
 }

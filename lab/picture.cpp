@@ -143,7 +143,8 @@ bool gnuplot_found() {
     }
 }
 
-int draw_picture(const LabOptions& options, const char* script, std::FILE* err) {
+int draw_picture(const LabOptions& options, const char* script, std::FILE* err,
+                 ClassNode** hierarchy) {
     const ScratchFolder folder;
     if (folder.path() == nullptr) {
         std::fprintf(err, "mlqlab: cannot make a temporary folder: %s\n", std::strerror(errno));
@@ -151,9 +152,8 @@ int draw_picture(const LabOptions& options, const char* script, std::FILE* err) 
     }
     char title[picture_title_size];  // NOLINT(*-avoid-c-arrays)
     picture_title(options.scenario, options.job_text, title);
-    ClassNode* hierarchy = nullptr;
     const std::int32_t status =
-        write_picture_data(options.scenario, title, folder.path(), &hierarchy);
+        write_picture_data(options.scenario, title, folder.path(), hierarchy);
     if (status == -1) {
         std::fputs("mlqlab: out of memory\n", err);
         return 1;

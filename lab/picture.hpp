@@ -10,7 +10,9 @@ bool gnuplot_found();
 // Draws the scenario of `options` into the file options.svg_path with gnuplot and `script` (the
 // installed run.gp), from data written into a temporary folder that is removed again. Returns
 // 0; 1 after one line on `err` when memory ran out, the data or the picture could not be
-// written, or gnuplot failed.
-int draw_picture(const LabOptions& options, const char* script, std::FILE* err);
+// written, or gnuplot failed. The hierarchy played is left in `*hierarchy`, as the writers of
+// lab.hpp leave it.
+int draw_picture(const LabOptions& options, const char* script, std::FILE* err,
+                 ClassNode** hierarchy);
 
 }  // namespace mlq
