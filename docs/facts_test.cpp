@@ -164,7 +164,7 @@ const std::string& mlqlab_page() {
 }
 
 // A sentence without numbers: it must be there, and true.
-std::function<std::vector<std::string>()> holds(std::function<bool()> fact) {
+std::function<std::vector<std::string>()> holds(const std::function<bool()>& fact) {
     return
         [fact] { return fact() ? std::vector<std::string>{} : std::vector<std::string>{"false"}; };
 }

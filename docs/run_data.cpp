@@ -10,10 +10,11 @@ int main(int argc, char** argv) {
         std::fputs("usage: mlq_run_data FOLDER\n", stderr);
         return 2;
     }
-    char title[mlq::picture_title_size];  // NOLINT(*-avoid-c-arrays)
+    mlq::PictureTitle title{};
     mlq::picture_title(mlq::fixed_run, mlq::fixed_job_text, title);
     mlq::ClassNode* hierarchy = nullptr;
-    const std::int32_t status = mlq::write_picture_data(mlq::fixed_run, title, argv[1], &hierarchy);
+    const std::int32_t status =
+        mlq::write_picture_data(mlq::fixed_run, title.data(), argv[1], &hierarchy);
     if (status != 0) {
         std::fprintf(stderr, "mlq_run_data: %s\n",
                      status == -1 ? "out of memory" : "cannot write the data");

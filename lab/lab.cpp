@@ -1,5 +1,6 @@
 #include "lab.hpp"
 
+#include <array>
 #include <cinttypes>
 #include <cstdlib>
 #include <cstring>
@@ -28,15 +29,15 @@ void print_served(std::FILE* out, const Tick& tick) {
 // " 17 20 23": the ids of the jobs from `link` on. A long run's table holds tens of millions of
 // them, so they are put together by hand, a buffer at a time, rather than by printf one by one.
 void print_ids(std::FILE* out, const FifoNode* link) {
-    char buffer[4096];  // NOLINT(*-avoid-c-arrays)
+    std::array<char, 4096> buffer{};
     std::size_t used = 0;
-    constexpr std::size_t widest = 12;  // " -2147483648"
+    constexpr std::size_t widest = 11;  // " 2147483647"
     for (; link != nullptr; link = link->next) {
-        if (used + widest > sizeof buffer) {
-            std::fwrite(buffer, 1, used, out);
+        if (used + widest > buffer.size()) {
+            std::fwrite(buffer.data(), 1, used, out);
             used = 0;
         }
-        char digits[widest];  // NOLINT(*-avoid-c-arrays)
+        std::array<char, widest> digits{};
         std::size_t count = 0;
         // Ids are ticks, so never negative.
         for (auto id = static_cast<std::uint32_t>(link->job->id); count == 0 || id != 0; id /= 10) {
@@ -47,7 +48,7 @@ void print_ids(std::FILE* out, const FifoNode* link) {
             buffer[used++] = digits[--count];
         }
     }
-    std::fwrite(buffer, 1, used, out);
+    std::fwrite(buffer.data(), 1, used, out);
 }
 
 void print_queues(std::FILE* out, const ClassNode* hierarchy) {
@@ -93,8 +94,61 @@ void print_longest(std::FILE* out, std::int32_t value) {
     }
 }
 
-std::int32_t class_index(std::int32_t class_number) {
-    return class_number >= 1 && class_number <= class_count ? class_number : 0;
+// The figures of classes 1 to 4 at their numbers, of the jobs with no route at 0.
+using Figures = std::array<ClassFigures, class_count + 1>;
+
+ClassFigures& figures_of(Figures& figures, std::int32_t class_number) {
+    const bool routed = class_number >= 1 && class_number <= class_count;
+    return figures[routed ? static_cast<std::size_t>(class_number) : 0];
+}
+
+std::int32_t longer(std::int32_t wait, std::int32_t longest) {
+    return wait > longest ? wait : longest;
+}
+
+void count_tick(Figures& figures, const Tick& tick) {
+    ClassFigures& offered = figures_of(figures, tick.place.class_number);
+    ++offered.offered;
+    offered.accepted += tick.accepted ? 1 : 0;
+    if (tick.served != nullptr) {
+        // A job's id is the tick that offered it.
+        const std::int32_t wait = tick.number - tick.served->id;
+        ClassFigures& served = figures_of(figures, tick.served_place.class_number);
+        ++served.served;
+        served.total_wait += wait;
+        served.longest_wait = longer(wait, served.longest_wait);
+    }
+}
+
+void count_still_queued(Figures& figures, const ClassNode* hierarchy, std::int32_t last_tick) {
+    for (const ClassNode* node = hierarchy; node != nullptr; node = node->next) {
+        ClassFigures& queued = figures_of(figures, node->number);
+        for (const LevelNode* level = node->levels; level != nullptr; level = level->next) {
+            for (const FifoNode* link = level->fifo->head; link != nullptr; link = link->next) {
+                ++queued.queued;
+                queued.longest_queued = longer(last_tick - link->job->id, queued.longest_queued);
+            }
+        }
+    }
+}
+
+// One row of the figures: of class `number`, or of the jobs with no route for 0.
+void print_figures(std::FILE* out, const ClassFigures& one, std::int32_t number) {
+    if (number == 0) {
+        std::fputs("| no route", out);
+    } else {
+        std::fprintf(out, "| class %d", number);
+    }
+    std::fprintf(out, " | %d | %d | %d | %d | %d | ", one.offered, one.accepted,
+                 one.offered - one.accepted, one.served, one.queued);
+    if (one.served == 0) {
+        std::fputs("—", out);
+    } else {
+        print_mean(out, one.total_wait, one.served);
+    }
+    print_longest(out, one.longest_wait);
+    print_longest(out, one.longest_queued);
+    std::fputs(" |\n", out);
 }
 
 }  // namespace
@@ -121,65 +175,28 @@ std::int32_t write_table(const Scenario& scenario, std::FILE* out, ClassNode** h
 }
 
 std::int32_t write_figures(const Scenario& scenario, std::FILE* out, ClassNode** hierarchy) {
-    ClassFigures figures[class_count + 1] = {};  // NOLINT(*-avoid-c-arrays)
+    Figures figures{};
     for (ClassFigures& one : figures) {
         one.longest_wait = -1;
         one.longest_queued = -1;
     }
-    const std::int32_t status = play_scenario(scenario, hierarchy, [&](const Tick& tick) {
-        ClassFigures& offered = figures[class_index(tick.place.class_number)];
-        ++offered.offered;
-        offered.accepted += tick.accepted ? 1 : 0;
-        if (tick.served != nullptr) {
-            // A job's id is the tick that offered it.
-            const std::int32_t wait = tick.number - tick.served->id;
-            ClassFigures& served = figures[class_index(tick.served_place.class_number)];
-            ++served.served;
-            served.total_wait += wait;
-            served.longest_wait = wait > served.longest_wait ? wait : served.longest_wait;
-        }
-    });
+    const std::int32_t status =
+        play_scenario(scenario, hierarchy, [&](const Tick& tick) { count_tick(figures, tick); });
     if (status != 0) {
         return status;
     }
-    const std::int32_t last_tick = scenario.tick_count - 1;
-    for (const ClassNode* node = *hierarchy; node != nullptr; node = node->next) {
-        ClassFigures& queued = figures[class_index(node->number)];
-        for (const LevelNode* level = node->levels; level != nullptr; level = level->next) {
-            for (const FifoNode* link = level->fifo->head; link != nullptr; link = link->next) {
-                const std::int32_t wait = last_tick - link->job->id;
-                ++queued.queued;
-                queued.longest_queued = wait > queued.longest_queued ? wait : queued.longest_queued;
-            }
-        }
-    }
+    count_still_queued(figures, *hierarchy, scenario.tick_count - 1);
     std::fputs(
         "| class | jobs offered | accepted | refused | served | still queued at the end | "
         "mean wait of those served | longest wait of those served | longest wait so far "
         "of those still queued |\n|---|---:|---:|---:|---:|---:|---:|---:|---:|\n",
         out);
-    for (std::int32_t index = 1; index <= class_count + 1; ++index) {
-        // The jobs with no route come last, and only when there are some.
-        const std::int32_t at = index % (class_count + 1);
-        const ClassFigures& one = figures[at];
-        if (at == 0 && one.offered == 0) {
-            continue;
-        }
-        if (at == 0) {
-            std::fputs("| no route", out);
-        } else {
-            std::fprintf(out, "| class %d", at);
-        }
-        std::fprintf(out, " | %d | %d | %d | %d | %d | ", one.offered, one.accepted,
-                     one.offered - one.accepted, one.served, one.queued);
-        if (one.served == 0) {
-            std::fputs("—", out);
-        } else {
-            print_mean(out, one.total_wait, one.served);
-        }
-        print_longest(out, one.longest_wait);
-        print_longest(out, one.longest_queued);
-        std::fputs(" |\n", out);
+    for (std::int32_t number = 1; number <= class_count; ++number) {
+        print_figures(out, figures[static_cast<std::size_t>(number)], number);
+    }
+    // The jobs with no route come last, and only when there are some.
+    if (figures[0].offered > 0) {
+        print_figures(out, figures[0], 0);
     }
     return 0;
 }
@@ -201,10 +218,10 @@ struct JobRecord {
 class DataFile {
   public:
     DataFile(const char* folder, const char* name) {
-        char path[4096];  // NOLINT(*-avoid-c-arrays)
-        if (std::snprintf(path, sizeof path, "%s/%s", folder, name) <
-            static_cast<int>(sizeof path)) {
-            file_ = std::fopen(path, "wb");
+        std::array<char, 4096> path{};
+        const int length = std::snprintf(path.data(), path.size(), "%s/%s", folder, name);
+        if (length > 0 && static_cast<std::size_t>(length) < path.size()) {
+            file_ = std::fopen(path.data(), "wb");
         }
     }
     DataFile(const DataFile&) = delete;
@@ -261,6 +278,73 @@ std::int32_t record_picture_run(const Scenario& scenario, ClassNode** hierarchy,
     });
 }
 
+// The length of queue `queue` (in class and level order) after tick `tick`.
+std::int32_t length_at(const PictureRun& run, std::int32_t tick, std::int32_t queue) {
+    return run.lengths[std::ptrdiff_t{tick} * run.queue_count + queue];
+}
+
+bool held_a_job(const PictureRun& run, std::int32_t tick_count, std::int32_t queue) {
+    for (std::int32_t tick = 0; tick < tick_count; ++tick) {
+        if (length_at(run, tick, queue) > 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The jobs, each in the file of what became of it, and the serving ticks.
+void write_jobs(const Scenario& scenario, const PictureRun& run, std::FILE* jobs, std::FILE* served,
+                std::FILE* queued, std::FILE* refused, std::FILE* serving) {
+    std::fputs("# job class \"label\"\n", jobs);
+    std::fputs("# job class offered served\n", served);
+    std::fputs("# job class offered\n", queued);
+    std::fputs("# job class offered\n", refused);
+    std::fputs("# tick\n", serving);
+    for (std::int32_t id = 0; id < scenario.tick_count; ++id) {
+        const JobRecord& job = run.jobs[id];
+        const std::int32_t class_number = job.place.class_number;
+        if (class_number == 0) {
+            std::fprintf(jobs, "%d 0 \"job %d (no route)\"\n", id, id);
+        } else {
+            std::fprintf(jobs, "%d %d \"job %d (%d, %d)\"\n", id, class_number, id, class_number,
+                         job.place.level);
+        }
+        if (job.served >= 0) {
+            std::fprintf(served, "%d %d %d %d\n", id, class_number, id, job.served);
+        } else {
+            std::fprintf(job.accepted ? queued : refused, "%d %d %d\n", id, class_number, id);
+        }
+        if (id % scenario.serve_every == 0) {
+            std::fprintf(serving, "%d\n", id);
+        }
+    }
+}
+
+// Only the queues that hold a job after some tick, each a block, apart by two empty lines as
+// gnuplot's `index` wants them; their classes go to constants.gp in the same order.
+void write_queues(const Scenario& scenario, const char* title, const PictureRun& run,
+                  std::FILE* queues, std::FILE* constants) {
+    std::fprintf(constants,
+                 "# The run's sizes, and the class of each block of queues.dat.\n"
+                 "ticks = %d\ncapacity = %d\nlongest = %d\ntitle = \"%s\"\nqueue_classes = \"",
+                 scenario.tick_count, scenario.capacity, run.longest, title);
+    bool first = true;
+    for (std::int32_t queue = 0; queue < run.queue_count; ++queue) {
+        if (!held_a_job(run, scenario.tick_count, queue)) {
+            continue;
+        }
+        const std::int32_t class_number = queue / scenario.level_count + 1;
+        std::fprintf(queues, "%stick \"class %d level %d\"\n", first ? "" : "\n\n", class_number,
+                     queue % scenario.level_count + 1);
+        std::fprintf(constants, "%s%d", first ? "" : " ", class_number);
+        for (std::int32_t tick = 0; tick < scenario.tick_count; ++tick) {
+            std::fprintf(queues, "%d %d\n", tick, length_at(run, tick, queue));
+        }
+        first = false;
+    }
+    std::fputs("\"\n", constants);
+}
+
 bool write_picture_files(const Scenario& scenario, const char* title, const char* folder,
                          const PictureRun& run) {
     DataFile jobs(folder, "jobs.dat");
@@ -270,65 +354,17 @@ bool write_picture_files(const Scenario& scenario, const char* title, const char
     DataFile serving(folder, "serving.dat");
     DataFile queues(folder, "queues.dat");
     DataFile constants(folder, "constants.gp");
-    for (const DataFile* file :
-         {&jobs, &served, &queued, &refused, &serving, &queues, &constants}) {
+    const std::initializer_list<DataFile*> files{&jobs,    &served, &queued,   &refused,
+                                                 &serving, &queues, &constants};
+    for (const DataFile* file : files) {
         if (file->get() == nullptr) {
             return false;
         }
     }
-    std::fputs("# job class \"label\"\n", jobs.get());
-    std::fputs("# job class offered served\n", served.get());
-    std::fputs("# job class offered\n", queued.get());
-    std::fputs("# job class offered\n", refused.get());
-    std::fputs("# tick\n", serving.get());
-    for (std::int32_t id = 0; id < scenario.tick_count; ++id) {
-        const JobRecord& job = run.jobs[id];
-        const std::int32_t class_number = job.place.class_number;
-        if (class_number == 0) {
-            std::fprintf(jobs.get(), "%d 0 \"job %d (no route)\"\n", id, id);
-        } else {
-            std::fprintf(jobs.get(), "%d %d \"job %d (%d, %d)\"\n", id, class_number, id,
-                         class_number, job.place.level);
-        }
-        if (job.served >= 0) {
-            std::fprintf(served.get(), "%d %d %d %d\n", id, class_number, id, job.served);
-        } else {
-            std::fprintf(job.accepted ? queued.get() : refused.get(), "%d %d %d\n", id,
-                         class_number, id);
-        }
-        if (id % scenario.serve_every == 0) {
-            std::fprintf(serving.get(), "%d\n", id);
-        }
-    }
-    // Only the queues that hold a job after some tick, each a block, apart by two empty lines
-    // as gnuplot's `index` wants them; their classes go to constants.gp in the same order.
-    std::fprintf(constants.get(),
-                 "# The run's sizes, and the class of each block of queues.dat.\n"
-                 "ticks = %d\ncapacity = %d\nlongest = %d\ntitle = \"%s\"\nqueue_classes = \"",
-                 scenario.tick_count, scenario.capacity, run.longest, title);
-    bool first = true;
-    for (std::int32_t queue = 0; queue < run.queue_count; ++queue) {
-        bool held = false;
-        for (std::int32_t tick = 0; tick < scenario.tick_count && !held; ++tick) {
-            held = run.lengths[std::ptrdiff_t{tick} * run.queue_count + queue] > 0;
-        }
-        if (!held) {
-            continue;
-        }
-        const std::int32_t class_number = queue / scenario.level_count + 1;
-        const std::int32_t level = queue % scenario.level_count + 1;
-        std::fprintf(queues.get(), "%stick \"class %d level %d\"\n", first ? "" : "\n\n",
-                     class_number, level);
-        std::fprintf(constants.get(), "%s%d", first ? "" : " ", class_number);
-        for (std::int32_t tick = 0; tick < scenario.tick_count; ++tick) {
-            std::fprintf(queues.get(), "%d %d\n", tick,
-                         run.lengths[std::ptrdiff_t{tick} * run.queue_count + queue]);
-        }
-        first = false;
-    }
-    std::fputs("\"\n", constants.get());
+    write_jobs(scenario, run, jobs.get(), served.get(), queued.get(), refused.get(), serving.get());
+    write_queues(scenario, title, run, queues.get(), constants.get());
     bool written = true;
-    for (DataFile* file : {&jobs, &served, &queued, &refused, &serving, &queues, &constants}) {
+    for (DataFile* file : files) {
         written = file->close() && written;
     }
     return written;
@@ -336,11 +372,10 @@ bool write_picture_files(const Scenario& scenario, const char* title, const char
 
 }  // namespace
 
-void picture_title(const Scenario& scenario, const char* job_text,
-                   char (&title)[picture_title_size]) {  // NOLINT(*-avoid-c-arrays)
+void picture_title(const Scenario& scenario, const char* job_text, PictureTitle& title) {
     constexpr std::size_t shown = 60;
     const int written = std::snprintf(
-        title, sizeof title,
+        title.data(), title.size(),
         "capacity %d, %d levels, %d ticks, a dispatch every %d tick%s, jobs %.60s%s",
         scenario.capacity, scenario.level_count, scenario.tick_count, scenario.serve_every,
         scenario.serve_every == 1 ? "" : "s", job_text, std::strlen(job_text) > shown ? "…" : "");

@@ -6,6 +6,7 @@
 // scenarios played one after another in one process do not disturb each other. Like the driver,
 // nothing here needs the C++ runtime library.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -54,12 +55,11 @@ std::int32_t write_table(const Scenario& scenario, std::FILE* out, ClassNode** h
 // have a row "no route" of their own.
 std::int32_t write_figures(const Scenario& scenario, std::FILE* out, ClassNode** hierarchy);
 
-constexpr std::size_t picture_title_size = 256;
+using PictureTitle = std::array<char, 256>;
 
 // The picture's title: the scenario's sizes and its list of jobs as given (`job_text`), the
 // list cut short when long.
-void picture_title(const Scenario& scenario, const char* job_text,
-                   char (&title)[picture_title_size]);  // NOLINT(*-avoid-c-arrays)
+void picture_title(const Scenario& scenario, const char* job_text, PictureTitle& title);
 
 // The data of the picture, written into the existing folder `folder`, which the gnuplot script
 // run.gp reads: jobs.dat, served.dat, queued.dat, refused.dat, serving.dat, queues.dat and

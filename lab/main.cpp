@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -18,18 +19,19 @@ mlq::LabOptions options;
 
 // The gnuplot script, found from where the program lies, so that an installed tree can move:
 // MLQ_SCRIPT_FROM_PROGRAM is its path relative to the program's folder.
-bool find_script(char (&script)[4096]) {  // NOLINT(*-avoid-c-arrays)
-    const ssize_t length = readlink("/proc/self/exe", script, sizeof script - 1);
+bool find_script(std::array<char, 4096>& script) {
+    const ssize_t length = readlink("/proc/self/exe", script.data(), script.size() - 1);
     if (length <= 0) {
         return false;
     }
-    script[length] = '\0';
-    char* slash = std::strrchr(script, '/');
+    script[static_cast<std::size_t>(length)] = '\0';
+    char* slash = std::strrchr(script.data(), '/');
     if (slash == nullptr) {
         return false;
     }
-    const auto room = sizeof script - static_cast<std::size_t>(slash + 1 - script);
-    return std::snprintf(slash + 1, room, "%s", MLQ_SCRIPT_FROM_PROGRAM) < static_cast<int>(room);
+    const auto room = script.size() - static_cast<std::size_t>(slash + 1 - script.data());
+    const int written = std::snprintf(slash + 1, room, "%s", MLQ_SCRIPT_FROM_PROGRAM);
+    return written > 0 && static_cast<std::size_t>(written) < room;
 }
 
 int write_text(mlq::LabOutput output) {
@@ -81,10 +83,10 @@ int main(int argc, char** argv) {
                      options.svg_path);
         return 2;
     }
-    char script[4096];  // NOLINT(*-avoid-c-arrays)
+    std::array<char, 4096> script{};
     if (!find_script(script)) {
         std::fputs("mlqlab: cannot find the gnuplot script run.gp\n", stderr);
         return 1;
     }
-    return mlq::draw_picture(options, script, stderr, &hierarchy);
+    return mlq::draw_picture(options, script.data(), stderr, &hierarchy);
 }

@@ -1,5 +1,6 @@
 #include "options.hpp"
 
+#include <array>
 #include <cstring>
 
 #include "lab.hpp"
@@ -68,7 +69,7 @@ bool read_jobs(const char* list, LabOptions* options, std::int32_t level_count, 
         if (count == job_list_limit) {
             return refuse(err, arg, "a list holds at most 10000 jobs");
         }
-        JobSpec& job = options->jobs[count];
+        JobSpec& job = options->jobs[static_cast<std::size_t>(count)];
         const char* colon =
             static_cast<const char*>(std::memchr(item, ':', static_cast<std::size_t>(end - item)));
         if (colon == nullptr) {
@@ -92,9 +93,69 @@ bool read_jobs(const char* list, LabOptions* options, std::int32_t level_count, 
         }
         item = end + 1;
     }
-    options->scenario.jobs = options->jobs;
+    options->scenario.jobs = options->jobs.data();
     options->scenario.job_count = count;
     options->job_text = list;
+    return true;
+}
+
+// The options that take a number: the field it sets, its range, and what the range is.
+struct NumberOption {
+    const char* name;
+    std::int32_t Scenario::*field;
+    std::int32_t low;
+    std::int32_t high;
+    const char* range;
+};
+
+constexpr std::array<NumberOption, 4> number_options{{
+    {"--capacity", &Scenario::capacity, int32_low, int32_high,
+     "the capacity is a 32-bit integer (a negative one: never full)"},
+    {"--levels", &Scenario::level_count, 1, level_limit, "the number of levels is from 1 to 100"},
+    {"--ticks", &Scenario::tick_count, 1, tick_limit, "the number of ticks is from 1 to 10000"},
+    {"--serve-every", &Scenario::serve_every, 1, int32_high,
+     "a dispatch comes every N ticks, N from 1 to 2147483647"},
+}};
+
+// Reads one option that chooses what is written; false after a line on `err`.
+bool read_output(const char* arg, LabOptions* options, const char** chosen, std::FILE* err) {
+    LabOutput output = LabOutput::report;
+    const char* svg = value_of(arg, "--svg");
+    if (std::strcmp(arg, "--table") == 0) {
+        output = LabOutput::table;
+    } else if (std::strcmp(arg, "--figures") == 0) {
+        output = LabOutput::figures;
+    } else if (svg != nullptr) {
+        if (*svg == '\0') {
+            return refuse(err, arg, "--svg names the file to write");
+        }
+        output = LabOutput::svg;
+        options->svg_path = svg;
+    } else {
+        return refuse(err, arg, "unknown option");
+    }
+    if (*chosen != nullptr) {
+        return refuse(err, arg, "give one of --table, --figures and --svg");
+    }
+    *chosen = arg;
+    options->output = output;
+    return true;
+}
+
+// Reads one option with a number; `*matched` tells whether `arg` was one.
+bool read_number_option(const char* arg, Scenario* scenario, bool* matched, std::FILE* err) {
+    for (const NumberOption& option : number_options) {
+        const char* value = value_of(arg, option.name);
+        if (value == nullptr) {
+            continue;
+        }
+        *matched = true;
+        if (!read_number(value, nullptr, option.low, option.high, &(scenario->*option.field))) {
+            return refuse(err, arg, option.range);
+        }
+        return true;
+    }
+    *matched = false;
     return true;
 }
 
@@ -109,71 +170,27 @@ bool parse_options(int argc, const char* const* argv, LabOptions* options, std::
     options->version = false;
     const char* jobs_arg = nullptr;
     const char* output_arg = nullptr;
-    for (int at = 1; at < argc; ++at) {
-        const char* arg = argv[at];
-        const char* value = nullptr;
-        LabOutput output = LabOutput::report;
+    for (const char* const* at = argv + 1; at < argv + argc; ++at) {
+        const char* arg = *at;
+        bool matched = false;
+        if (!read_number_option(arg, &options->scenario, &matched, err)) {
+            return false;
+        }
+        if (matched) {
+            continue;
+        }
         if (std::strcmp(arg, "--help") == 0) {
             options->help = true;
-            continue;
-        }
-        if (std::strcmp(arg, "--version") == 0) {
+        } else if (std::strcmp(arg, "--version") == 0) {
             options->version = true;
-            continue;
-        }
-        if ((value = value_of(arg, "--capacity")) != nullptr) {
-            if (!read_number(value, nullptr, int32_low, int32_high, &options->scenario.capacity)) {
-                return refuse(err, arg,
-                              "the capacity is a 32-bit integer (a negative one: never full)");
-            }
-            continue;
-        }
-        if ((value = value_of(arg, "--levels")) != nullptr) {
-            if (!read_number(value, nullptr, 1, level_limit, &options->scenario.level_count)) {
-                return refuse(err, arg, "the number of levels is from 1 to 100");
-            }
-            continue;
-        }
-        if ((value = value_of(arg, "--ticks")) != nullptr) {
-            if (!read_number(value, nullptr, 1, tick_limit, &options->scenario.tick_count)) {
-                return refuse(err, arg, "the number of ticks is from 1 to 10000");
-            }
-            continue;
-        }
-        if ((value = value_of(arg, "--serve-every")) != nullptr) {
-            if (!read_number(value, nullptr, 1, int32_high, &options->scenario.serve_every)) {
-                return refuse(err, arg, "a dispatch comes every N ticks, N from 1 to 2147483647");
-            }
-            continue;
-        }
-        if (value_of(arg, "--jobs") != nullptr) {
+        } else if (value_of(arg, "--jobs") != nullptr) {
             jobs_arg = arg;  // read once the number of levels is known
-            continue;
+        } else if (!read_output(arg, options, &output_arg, err)) {
+            return false;
         }
-        if (std::strcmp(arg, "--table") == 0) {
-            output = LabOutput::table;
-        } else if (std::strcmp(arg, "--figures") == 0) {
-            output = LabOutput::figures;
-        } else if ((value = value_of(arg, "--svg")) != nullptr) {
-            if (*value == '\0') {
-                return refuse(err, arg, "--svg names the file to write");
-            }
-            output = LabOutput::svg;
-            options->svg_path = value;
-        } else {
-            return refuse(err, arg, "unknown option");
-        }
-        if (output_arg != nullptr) {
-            return refuse(err, arg, "give one of --table, --figures and --svg");
-        }
-        output_arg = arg;
-        options->output = output;
     }
-    if (jobs_arg != nullptr && !read_jobs(value_of(jobs_arg, "--jobs"), options,
-                                          options->scenario.level_count, jobs_arg, err)) {
-        return false;
-    }
-    return true;
+    return jobs_arg == nullptr || read_jobs(value_of(jobs_arg, "--jobs"), options,
+                                            options->scenario.level_count, jobs_arg, err);
 }
 
 void print_help(std::FILE* out) {

@@ -2,6 +2,7 @@
 
 // mlqlab's command line.
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 
@@ -19,8 +20,8 @@ enum class LabOutput { report, table, figures, svg };
 
 struct LabOptions {
     Scenario scenario;
-    JobSpec jobs[job_list_limit];  // NOLINT(*-avoid-c-arrays): scenario.jobs points here
-    const char* job_text;          // the list as given, for the picture's title
+    std::array<JobSpec, job_list_limit> jobs;  // scenario.jobs points here
+    const char* job_text;                      // the list as given, for the picture's title
     LabOutput output;
     const char* svg_path;  // with LabOutput::svg
     bool help;

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -14,16 +15,17 @@ namespace mlq {
 
 namespace {
 
-constexpr std::size_t path_size = 4096;
+using Path = std::array<char, 4096>;
 
 // The names of the files that write_picture_data makes, and gnuplot's drawing.
-constexpr const char* data_files[] = {  // NOLINT(*-avoid-c-arrays)
-    "jobs.dat",    "served.dat", "queued.dat",   "refused.dat",
-    "serving.dat", "queues.dat", "constants.gp", "run.svg"};
+constexpr std::array<const char*, 8> data_files{"jobs.dat",     "served.dat",  "queued.dat",
+                                                "refused.dat",  "serving.dat", "queues.dat",
+                                                "constants.gp", "run.svg"};
 
-bool join(char (&path)[path_size], const char* folder,
-          const char* name) {  // NOLINT(*-avoid-c-arrays)
-    return std::snprintf(path, path_size, "%s/%s", folder, name) < static_cast<int>(path_size);
+// `folder`/`name` into `path`; false when it does not fit.
+bool join(Path& path, const char* folder, const char* name) {
+    const int length = std::snprintf(path.data(), path.size(), "%s/%s", folder, name);
+    return length > 0 && static_cast<std::size_t>(length) < path.size();
 }
 
 // A folder of its own in TMPDIR (or /tmp), removed with what it holds when this ends.
@@ -34,9 +36,7 @@ class ScratchFolder {
         if (tmp == nullptr || *tmp == '\0') {
             tmp = "/tmp";
         }
-        if (join(path_, tmp, "mlqlab.XXXXXX") && mkdtemp(path_) != nullptr) {
-            made_ = true;
-        }
+        made_ = join(path_, tmp, "mlqlab.XXXXXX") && mkdtemp(path_.data()) != nullptr;
     }
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
@@ -46,20 +46,21 @@ class ScratchFolder {
         if (!made_) {
             return;
         }
-        char file[path_size];  // NOLINT(*-avoid-c-arrays)
+        Path file{};
         for (const char* name : data_files) {
-            if (join(file, path_, name)) {
-                unlink(file);
+            if (join(file, path_.data(), name)) {
+                unlink(file.data());
             }
         }
-        rmdir(path_);
+        rmdir(path_.data());
     }
+    // nullptr when the folder could not be made.
     [[nodiscard]] const char* path() const {
-        return made_ ? path_ : nullptr;
+        return made_ ? path_.data() : nullptr;
     }
 
   private:
-    char path_[path_size] = {};  // NOLINT(*-avoid-c-arrays)
+    Path path_{};
     bool made_ = false;
 };
 
@@ -67,8 +68,10 @@ class ScratchFolder {
 // that no one's start-up file or language changes a byte of the picture; its standard output
 // goes to run.svg there. No shell stands between: the arguments go to gnuplot as they are.
 bool run_gnuplot(const char* folder, const char* script) {
-    char output[path_size];  // NOLINT(*-avoid-c-arrays)
-    if (!join(output, folder, "run.svg")) {
+    Path output{};
+    Path script_copy{};
+    if (!join(output, folder, "run.svg") ||
+        std::snprintf(script_copy.data(), script_copy.size(), "%s", script) < 0) {
         return false;
     }
     const pid_t child = fork();
@@ -76,15 +79,15 @@ bool run_gnuplot(const char* folder, const char* script) {
         return false;
     }
     if (child == 0) {
-        const int svg = open(output, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int svg = open(output.data(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (svg < 0 || dup2(svg, STDOUT_FILENO) < 0 || chdir(folder) != 0 ||
             setenv("LC_ALL", "C.UTF-8", 1) != 0) {
             _exit(127);
         }
-        char name[] = "gnuplot";                 // NOLINT(*-avoid-c-arrays)
-        char defaults[] = "--default-settings";  // NOLINT(*-avoid-c-arrays)
-        char* args[] = {name, defaults, const_cast<char*>(script), nullptr};  // NOLINT
-        execvp(name, args);
+        std::array<char, 8> name{"gnuplot"};
+        std::array<char, 19> defaults{"--default-settings"};
+        std::array<char*, 4> args{name.data(), defaults.data(), script_copy.data(), nullptr};
+        execvp(name.data(), args.data());
         _exit(127);
     }
     int status = 0;
@@ -104,9 +107,10 @@ bool copy_file(const char* from, const char* to) {
     }
     std::FILE* out = std::fopen(to, "wb");
     bool copied = out != nullptr;
-    char buffer[8192];  // NOLINT(*-avoid-c-arrays)
-    for (std::size_t got = 0; copied && (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;) {
-        copied = std::fwrite(buffer, 1, got, out) == got;
+    std::array<char, 8192> buffer{};
+    for (std::size_t got = 0;
+         copied && (got = std::fread(buffer.data(), 1, buffer.size(), in)) > 0;) {
+        copied = std::fwrite(buffer.data(), 1, got, out) == got;
     }
     copied = copied && std::ferror(in) == 0;
     std::fclose(in);
@@ -123,17 +127,18 @@ bool gnuplot_found() {
     if (path == nullptr) {
         return false;
     }
-    char candidate[path_size];  // NOLINT(*-avoid-c-arrays)
+    Path candidate{};
     while (true) {
         const char* end = std::strchr(path, ':');
         const std::size_t length =
             end == nullptr ? std::strlen(path) : static_cast<std::size_t>(end - path);
         // An empty entry names the current folder.
-        const int written = length == 0 ? std::snprintf(candidate, sizeof candidate, "gnuplot")
-                                        : std::snprintf(candidate, sizeof candidate, "%.*s/gnuplot",
-                                                        static_cast<int>(length), path);
-        if (written > 0 && written < static_cast<int>(sizeof candidate) &&
-            access(candidate, X_OK) == 0) {
+        const int written = length == 0
+                                ? std::snprintf(candidate.data(), candidate.size(), "gnuplot")
+                                : std::snprintf(candidate.data(), candidate.size(), "%.*s/gnuplot",
+                                                static_cast<int>(length), path);
+        if (written > 0 && static_cast<std::size_t>(written) < candidate.size() &&
+            access(candidate.data(), X_OK) == 0) {
             return true;
         }
         if (end == nullptr) {
@@ -150,10 +155,10 @@ int draw_picture(const LabOptions& options, const char* script, std::FILE* err,
         std::fprintf(err, "mlqlab: cannot make a temporary folder: %s\n", std::strerror(errno));
         return 1;
     }
-    char title[picture_title_size];  // NOLINT(*-avoid-c-arrays)
+    PictureTitle title{};
     picture_title(options.scenario, options.job_text, title);
     const std::int32_t status =
-        write_picture_data(options.scenario, title, folder.path(), hierarchy);
+        write_picture_data(options.scenario, title.data(), folder.path(), hierarchy);
     if (status == -1) {
         std::fputs("mlqlab: out of memory\n", err);
         return 1;
@@ -166,8 +171,8 @@ int draw_picture(const LabOptions& options, const char* script, std::FILE* err,
         std::fprintf(err, "mlqlab: gnuplot could not draw the picture with %s\n", script);
         return 1;
     }
-    char drawn[path_size];  // NOLINT(*-avoid-c-arrays)
-    if (!join(drawn, folder.path(), "run.svg") || !copy_file(drawn, options.svg_path)) {
+    Path drawn{};
+    if (!join(drawn, folder.path(), "run.svg") || !copy_file(drawn.data(), options.svg_path)) {
         std::fprintf(err, "mlqlab: cannot write %s\n", options.svg_path);
         return 1;
     }

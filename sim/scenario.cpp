@@ -1,5 +1,6 @@
 #include "scenario.hpp"
 
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -9,7 +10,7 @@ namespace mlq {
 
 namespace {
 
-constexpr JobSpec fixed_jobs[] = {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}};  // NOLINT(*-avoid-c-arrays)
+constexpr std::array<JobSpec, 3> fixed_jobs{{{1, 0, 0}, {2, 0, 0}, {3, 0, 0}}};
 
 // The two offer formats are padded with spaces to the same length, so that a served text that
 // follows starts in the same column whether the offer was accepted or refused (for numbers of
@@ -89,7 +90,8 @@ Job* make_job(std::int32_t id, std::int32_t kind) {
 
 }  // namespace
 
-const Scenario fixed_run{4, 3, 30, 2, fixed_jobs, 3};
+const Scenario fixed_run{
+    4, 3, 30, 2, fixed_jobs.data(), static_cast<std::int32_t>(fixed_jobs.size())};
 
 Place place_of(const Scenario& scenario, const Job* job) {
     const JobSpec& item = item_of(scenario, job->id);

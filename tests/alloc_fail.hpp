@@ -49,7 +49,9 @@ bool seam_reaches_library();
 
 }  // namespace mlq_test
 
-// Skips the calling test where the seam cannot reach the library.
+// Skips the calling test where the seam cannot reach the library. A macro, since GTEST_SKIP
+// returns from the test that it is written in.
+// NOLINTNEXTLINE(cppcoreguidelines-macro-usage)
 #define MLQ_SKIP_WITHOUT_SEAM()                                                          \
     if (!mlq_test::seam_reaches_library()) {                                             \
         GTEST_SKIP() << "the library is shared: its allocations cannot be made to fail"; \

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -134,8 +135,8 @@ std::string table_from(const std::vector<TickRecord>& ticks, const mlq::Scenario
 // queued at the end.
 std::string figures_from(const std::vector<TickRecord>& ticks) {
     struct Job {
-        std::int32_t class_number;
-        bool accepted;
+        std::int32_t class_number = 0;
+        bool accepted = false;
         std::int32_t served = -1;
     };
     std::map<std::int32_t, Job> jobs;
@@ -181,13 +182,13 @@ std::string figures_from(const std::vector<TickRecord>& ticks) {
         }
         // Rounded half up; the waits are whole ticks, so a mean is never within a rounding
         // error of a half but on it.
-        char mean[32];  // NOLINT(*-avoid-c-arrays)
-        std::snprintf(mean, sizeof mean, "%.1f", total_wait / served + 1e-9);
+        std::array<char, 32> mean{};
+        std::snprintf(mean.data(), mean.size(), "%.1f", total_wait / served + 1e-9);
         table += (class_number == 0 ? "| no route" : "| class " + std::to_string(class_number)) +
                  " | " + std::to_string(offered) + " | " + std::to_string(accepted) + " | " +
                  std::to_string(offered - accepted) + " | " + std::to_string(served) + " | " +
-                 std::to_string(queued) + " | " + (served == 0 ? "—" : std::string(mean)) + " | " +
-                 dash_or(longest_wait) + " | " + dash_or(longest_queued) + " |\n";
+                 std::to_string(queued) + " | " + (served == 0 ? "—" : std::string(mean.data())) +
+                 " | " + dash_or(longest_wait) + " | " + dash_or(longest_queued) + " |\n";
     }
     return table;
 }

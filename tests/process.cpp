@@ -89,6 +89,7 @@ pid_t start_program(const std::string& program, const std::vector<std::string>& 
     std::vector<std::string> words{program};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words) {
         argv.push_back(word.data());
     }
@@ -96,6 +97,7 @@ pid_t start_program(const std::string& program, const std::vector<std::string>& 
     std::vector<std::string> settings =
         environment == nullptr ? std::vector<std::string>{} : *environment;
     std::vector<char*> envp;
+    envp.reserve(settings.size() + 1);
     for (std::string& setting : settings) {
         envp.push_back(setting.data());
     }
