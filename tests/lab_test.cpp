@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "alloc_fail.hpp"
 #include "lab.hpp"
 #include "run_record.hpp"
 #include "support.hpp"
@@ -246,6 +247,44 @@ TEST(LabDefaults, EachScenarioStartsFromAFreshDispatcher) {
     (void)written(mlq::write_table, scenario_of(other));
     EXPECT_NE(mlq::last_class, 1);
     EXPECT_EQ(written(mlq::write_table, mlq::fixed_run), first);
+}
+
+}  // namespace
+
+namespace {
+
+// Every allocation of a writer's run failing in turn: the build's or a job's is reported as
+// -1, a link's is a refusal like a full queue's, and once the hierarchy is released nothing is
+// left (the suite counts what is left).
+TEST(LabMemory, EachWriterReportsExhaustionAndLeavesNothing) {
+    MLQ_SKIP_WITHOUT_SEAM();
+    const std::vector<JobSpec> jobs{kind(1), straight(1, 3), kind(2)};
+    const mlq::Scenario scenario{2, 3, 12, 2, jobs.data(), 3};
+    using Writer = std::int32_t (*)(const mlq::Scenario&, std::FILE*, mlq::ClassNode**);
+    for (const Writer write : {Writer{mlq::write_table}, Writer{mlq::write_figures}}) {
+        std::FILE* file = std::tmpfile();
+        ASSERT_NE(file, nullptr);
+        std::int32_t reported = 0;
+        for (std::int64_t nth = 1;; ++nth) {
+            SCOPED_TRACE(testing::Message() << "allocation " << nth << " fails");
+            std::int32_t status = 0;
+            {
+                const mlq_test::FailNthAllocation failure{nth};
+                mlq::ClassNode* hierarchy = nullptr;
+                status = write(scenario, file, &hierarchy);
+                mlq_ref::release_run(hierarchy);
+                if (!failure.failed()) {
+                    EXPECT_EQ(status, 0);
+                    break;
+                }
+            }
+            EXPECT_TRUE(status == 0 || status == -1) << status;
+            reported += status == -1 ? 1 : 0;
+        }
+        // The build's 28 records and each tick's job.
+        EXPECT_EQ(reported, 28 + scenario.tick_count);
+        std::fclose(file);
+    }
 }
 
 }  // namespace
