@@ -280,6 +280,19 @@ INSTANTIATE_TEST_SUITE_P(
                      return tick.dispatched && tick.served < 0;
                  });
              })},
+        // mlqsim(1)
+        Fact{"PageClassThreeNeverServed", mlqsim_page,
+             R"(so class 3 is never served: its queue fills with jobs (.+?), and every later job )"
+             R"(of kind (\d+) is refused)",
+             [] {
+                 const std::vector<std::int32_t> refusals = refused(run(), 3);
+                 return any_served_of_class(run(), 3)
+                            ? std::vector<std::string>{"class 3 is served"}
+                            : std::vector<std::string>{
+                                  listed(queued_at_end(run(), 3)),
+                                  std::to_string(
+                                      run().at(static_cast<std::size_t>(refusals.front())).kind)};
+             }},
         // README.md
         Fact{"ReadmeClassThreeNeverServed", readme, "Class 3 is never served in the whole run",
              holds([] { return !any_served_of_class(run(), 3); })},
