@@ -1,6 +1,7 @@
 # Installs the build BUILD under PREFIX, as cmake --install --prefix does, and fails unless the
-# README that the installed manual page PAGE (a path under PREFIX) names in its SEE ALSO is
-# there, a relative path taken under PREFIX, as the page says.
+# folder that the installed manual page PAGE (a path under PREFIX) names in its SEE ALSO, the
+# line after "the README in", holds the README; a relative path is taken under PREFIX, as the
+# page says.
 # Run with cmake -P.
 foreach(variable BUILD PREFIX PAGE)
     if(NOT DEFINED ${variable})
@@ -15,6 +16,7 @@ if(NOT status EQUAL 0)
 endif()
 file(STRINGS "${PREFIX}/${PAGE}" lines)
 set(in_see_also OFF)
+set(after_readme OFF)
 set(named "")
 foreach(line IN LISTS lines)
     if(line MATCHES "^\\.SH ")
@@ -22,8 +24,12 @@ foreach(line IN LISTS lines)
         if(line STREQUAL ".SH SEE ALSO")
             set(in_see_also ON)
         endif()
-    elseif(in_see_also AND line MATCHES "^\\.I (.*README.*)$")
+    elseif(in_see_also AND after_readme AND line MATCHES "^\\.I (.*)$")
         set(named "${CMAKE_MATCH_1}")
+    endif()
+    set(after_readme OFF)
+    if(in_see_also AND line STREQUAL "the README in")
+        set(after_readme ON)
     endif()
 endforeach()
 if(named STREQUAL "")
@@ -33,7 +39,7 @@ set(path "${named}")
 if(NOT IS_ABSOLUTE "${path}")
     set(path "${PREFIX}/${path}")
 endif()
-if(NOT EXISTS "${path}")
-    message(FATAL_ERROR "${PAGE} names ${named} in its SEE ALSO, but an install with "
-                        "--prefix ${PREFIX} puts no such file there")
+if(NOT EXISTS "${path}/README.md")
+    message(FATAL_ERROR "${PAGE} names ${named} in its SEE ALSO for the README, but an install "
+                        "with --prefix ${PREFIX} puts no README.md there")
 endif()
