@@ -3,7 +3,7 @@
 # line after "the README in", holds the README; a relative path is taken under PREFIX, as the
 # page says.
 # Run with cmake -P.
-foreach(variable BUILD PREFIX PAGE)
+foreach(variable BUILD PREFIX PAGE CONFIGURED_PREFIX)
     if(NOT DEFINED ${variable})
         message(FATAL_ERROR "see_also.cmake needs -D${variable}=...")
     endif()
@@ -35,9 +35,13 @@ endforeach()
 if(named STREQUAL "")
     message(FATAL_ERROR "${PAGE} names no README in its SEE ALSO")
 endif()
+# A build configured for the system's prefix names the folder there, as the package installs
+# it; installed under PREFIX instead, the folder is found below it.
 set(path "${named}")
 if(NOT IS_ABSOLUTE "${path}")
     set(path "${PREFIX}/${path}")
+elseif(CONFIGURED_PREFIX AND path MATCHES "^${CONFIGURED_PREFIX}/(.*)$")
+    set(path "${PREFIX}/${CMAKE_MATCH_1}")
 endif()
 if(NOT EXISTS "${path}/README.md")
     message(FATAL_ERROR "${PAGE} names ${named} in its SEE ALSO for the README, but an install "
