@@ -143,7 +143,7 @@ TEST(LabProgram, SvgWithoutGnuplotIsRefused) {
 
 // The picture has one row a job, each labelled with the job and where it was sent.
 TEST(LabProgram, SvgDrawsOneLabelledRowPerJob) {
-    if (MLQ_GNUPLOT[0] == '\0') {
+    if (MLQ_GNUPLOT_FOUND == 0) {
         GTEST_SKIP() << "gnuplot not found (Debian package gnuplot-nox)";
     }
     const ScratchDir dir;
