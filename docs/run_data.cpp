@@ -5,6 +5,14 @@
 
 #include "lab.hpp"
 
+namespace {
+
+// Held here so that the hierarchy, and the jobs still queued in it, stay reachable until the
+// process ends, as in the programs.
+mlq::ClassNode* hierarchy = nullptr;
+
+}  // namespace
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fputs("usage: mlq_run_data FOLDER\n", stderr);
@@ -12,7 +20,6 @@ int main(int argc, char** argv) {
     }
     mlq::PictureTitle title{};
     mlq::picture_title(mlq::fixed_run, mlq::fixed_job_text, title);
-    mlq::ClassNode* hierarchy = nullptr;
     const std::int32_t status =
         mlq::write_picture_data(mlq::fixed_run, title.data(), argv[1], &hierarchy);
     if (status != 0) {
