@@ -17,6 +17,8 @@
 
 #include <mlq/tiers.hpp>
 
+#include "lab.hpp"
+#include "options.hpp"
 #include "run_record.hpp"
 #include "support.hpp"
 
@@ -130,10 +132,43 @@ const Ticks& run() {
     return ticks;
 }
 
-Ticks lab_run(std::int32_t capacity, std::vector<mlq::JobSpec> jobs) {
-    const mlq::Scenario scenario{capacity, 3,           30,
+Ticks lab_run(std::int32_t capacity, std::vector<mlq::JobSpec> jobs, std::int32_t ticks = 30) {
+    const mlq::Scenario scenario{capacity, 3,           ticks,
                                  2,        jobs.data(), static_cast<std::int32_t>(jobs.size())};
     return mlq_doc::record(scenario);
+}
+
+// The lab's scenarios that the README and mlqlab(1) tell: a class with jobs on all three
+// levels, queues of two jobs, and the mix in which class 3 is served at last.
+Ticks round_robin_run() {
+    return lab_run(4, {{-1, 1, 1}, {-1, 1, 2}, {-1, 1, 3}});
+}
+Ticks capacity_two_run() {
+    return lab_run(2, {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}});
+}
+Ticks mix_run() {
+    return lab_run(4, {{1, 0, 0}, {2, 0, 0}, {2, 0, 0}, {2, 0, 0}}, 60);
+}
+
+// The levels from which the first `count` jobs of `ticks` were served, "1, 2, 3".
+std::string served_levels(const Ticks& ticks, std::size_t count) {
+    std::vector<std::int32_t> levels;
+    for (const TickRecord& tick : ticks) {
+        if (tick.served >= 0 && levels.size() < count) {
+            levels.push_back(ticks.at(static_cast<std::size_t>(tick.served)).level);
+        }
+    }
+    return listed(levels, ", ");
+}
+
+// mlqlab's limits as a document writes a number: "10000", or with `grouped` "10,000" (the
+// limits are below a million).
+std::string limit(std::int32_t value, bool grouped = false) {
+    if (!grouped || value < 1000) {
+        return std::to_string(value);
+    }
+    const std::string thousands = std::to_string(value % 1000);
+    return std::to_string(value / 1000) + "," + std::string(3 - thousands.size(), '0') + thousands;
 }
 
 // One sentence: where it is, the pattern that finds it, and what its groups must read, made
@@ -326,25 +361,76 @@ INSTANTIATE_TEST_SUITE_P(
              R"(the jobs leave from levels ([0-9, ]+), \.\.\. \(job \*t\* is on level \*t\* mod 3 )"
              R"(\+ 1\), and the state after each service is ((?:\(\d, \d\)(?:, )?)+), \.\.\.)",
              [] {
-                 const Ticks ticks = lab_run(4, {{-1, 1, 1}, {-1, 1, 2}, {-1, 1, 3}});
-                 std::vector<std::int32_t> levels;
+                 const Ticks ticks = round_robin_run();
                  std::string states;
                  for (const TickRecord& tick : ticks) {
-                     if (tick.served >= 0 && levels.size() < 6) {
-                         levels.push_back(ticks.at(static_cast<std::size_t>(tick.served)).level);
-                     }
                      if (tick.served >= 0 && tick.tick < 8) {
                          states +=
                              (states.empty() ? "" : ", ") + pair(tick.last_class, tick.last_level);
                      }
                  }
-                 return std::vector<std::string>{listed(levels, ", "), states};
+                 return std::vector<std::string>{served_levels(ticks, 6), states};
              }},
         Fact{"ReadmeCapacityTwoRefusals", readme, R"(so the refusals start at job (\d+))",
              [] {
-                 return std::vector<std::string>{std::to_string(
-                     refused(lab_run(2, {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}})).front())};
-             }}),
+                 return std::vector<std::string>{
+                     std::to_string(refused(capacity_two_run()).front())};
+             }},
+        Fact{"ReadmeMixServesClassThree", readme,
+             R"(so that on (\w+) the serving ticks class 1 is empty and class 3, with class 2 )"
+             R"(given nothing, is next)",
+             [] {
+                 const Ticks ticks = mix_run();
+                 std::size_t serving = 0;
+                 std::size_t class_three = 0;
+                 for (const TickRecord& tick : ticks) {
+                     if (tick.dispatched) {
+                         ++serving;
+                     }
+                     if (tick.served >= 0 &&
+                         ticks.at(static_cast<std::size_t>(tick.served)).class_number == 3) {
+                         ++class_three;
+                     }
+                 }
+                 const bool given_nothing =
+                     std::none_of(ticks.begin(), ticks.end(),
+                                  [](const TickRecord& tick) { return tick.class_number == 2; });
+                 return std::vector<std::string>{!given_nothing ? "class 2 is given jobs"
+                                                 : 2 * class_three == serving
+                                                     ? "half"
+                                                     : std::to_string(class_three) + " of " +
+                                                           std::to_string(serving)};
+             }},
+        Fact{"ReadmeLabLimits", readme,
+             R"(It takes up to ([0-9,]+) ticks, (\d+) levels and any 32-bit capacity \(a )"
+             R"(negative one never fills\); `--svg` draws up to (\d+) jobs)",
+             [] {
+                 return std::vector<std::string>{limit(mlq::tick_limit, true),
+                                                 limit(mlq::level_limit),
+                                                 limit(mlq::picture_job_limit)};
+             }},
+        // mlqlab(1)
+        Fact{"LabPageLimits", mlqlab_page,
+             R"(The levels of each class, 1 to (\d+)\..*The ticks to play, 1 to (\d+)\..*At most )"
+             R"((\d+) items, apart by commas.*At the limits \((\d+) ticks and.*At most (\d+) )"
+             R"(ticks; the picture grows.*or with more than (\d+) ticks\.)",
+             [] {
+                 return std::vector<std::string>{
+                     limit(mlq::level_limit),       limit(mlq::tick_limit),
+                     limit(mlq::job_list_limit),    limit(mlq::tick_limit),
+                     limit(mlq::picture_job_limit), limit(mlq::picture_job_limit)};
+             }},
+        Fact{"LabPageRoundRobin", mlqlab_page,
+             R"(A class with jobs on all three levels, served ([0-9, ]+):)",
+             [] { return std::vector<std::string>{served_levels(round_robin_run(), 6)}; }},
+        Fact{"LabPageCapacityTwo", mlqlab_page,
+             R"(Queues of two jobs, so that the refusals start at job (\d+):)",
+             [] {
+                 return std::vector<std::string>{
+                     std::to_string(refused(capacity_two_run()).front())};
+             }},
+        Fact{"LabPageMix", mlqlab_page, R"(A mix in which class 3 is served at last)",
+             holds([] { return any_served_of_class(mix_run(), 3); })}),
     mlq_test::RowName{});
 
 // The routing sentences: every "kind K (goes) to class C(,) level L" of a document's routing

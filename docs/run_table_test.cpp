@@ -3,30 +3,13 @@
 // what it should read.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <string>
 
 #include "lab.hpp"
 #include "support.hpp"
-#include "teardown.hpp"
 
 namespace {
-
-// What `write` writes for mlqsim's run, the hierarchy released again.
-template <class Writer>
-std::string written(Writer write) {
-    std::FILE* file = std::tmpfile();
-    if (file == nullptr) {
-        return "";
-    }
-    mlq::ClassNode* hierarchy = nullptr;
-    const std::int32_t status = write(mlq::fixed_run, file, &hierarchy);
-    mlq_ref::release_run(hierarchy);
-    std::string text = status == 0 ? mlq_test::contents(file) : "";
-    std::fclose(file);
-    return text;
-}
 
 // The block of lines starting with '|' whose first line starts with `header`.
 std::string document_table(const std::string& path, const std::string& header) {
@@ -44,7 +27,7 @@ std::string document_table(const std::string& path, const std::string& header) {
 }
 
 TEST(RunTable, DocumentTellsTheRunAsTheLibraryPlaysIt) {
-    const std::string want = written(mlq::write_table);
+    const std::string want = mlq_test::written(mlq::write_table, mlq::fixed_run);
     ASSERT_FALSE(want.empty()) << "out of memory";
     EXPECT_EQ(document_table(MLQ_RUN_TABLE, "| tick |"), want)
         << "docs/run.md is out of date; its table of the ticks should read:\n\n"
@@ -52,7 +35,7 @@ TEST(RunTable, DocumentTellsTheRunAsTheLibraryPlaysIt) {
 }
 
 TEST(RunTable, FiguresAreWhatEachClassGotInTheRun) {
-    const std::string want = written(mlq::write_figures);
+    const std::string want = mlq_test::written(mlq::write_figures, mlq::fixed_run);
     ASSERT_FALSE(want.empty()) << "out of memory";
     EXPECT_EQ(document_table(MLQ_RUN_TABLE, "| class |"), want)
         << "docs/run.md is out of date; its table of what each class got should read:\n\n"

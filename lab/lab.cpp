@@ -12,10 +12,6 @@ namespace {
 
 constexpr std::int32_t class_count = 4;
 
-bool put_straight(const Scenario& scenario, std::int32_t id) {
-    return scenario.jobs[id % scenario.job_count].class_number != 0;
-}
-
 void print_served(std::FILE* out, const Tick& tick) {
     if (!tick.dispatched) {
         std::fputs("—", out);
@@ -160,7 +156,7 @@ std::int32_t write_table(const Scenario& scenario, std::FILE* out, ClassNode** h
         out);
     return play_scenario(scenario, hierarchy, [&](const Tick& tick) {
         std::fprintf(out, "| %d | job %d, ", tick.number, tick.offered->id);
-        if (put_straight(scenario, tick.offered->id)) {
+        if (put_straight(scenario, tick.offered)) {
             std::fputs("put straight", out);
         } else {
             std::fprintf(out, "kind %d", tick.offered->kind);
@@ -200,10 +196,6 @@ std::int32_t write_figures(const Scenario& scenario, std::FILE* out, ClassNode**
     }
     return 0;
 }
-
-}  // namespace mlq
-
-namespace mlq {
 
 namespace {
 

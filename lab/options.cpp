@@ -194,7 +194,9 @@ bool parse_options(int argc, const char* const* argv, LabOptions* options, std::
 }
 
 void print_help(std::FILE* out) {
-    std::fputs(
+    // The limits and the defaults are those the options are read with.
+    std::fprintf(
+        out,
         "Usage: mlqlab [--capacity=N] [--levels=N] [--ticks=N] [--serve-every=N] [--jobs=LIST]\n"
         "              [--figures | --table | --svg=FILE] [--help] [--version]\n"
         "\n"
@@ -205,22 +207,23 @@ void print_help(std::FILE* out) {
         "mlqsim's own run.\n"
         "\n"
         "  --capacity=N     jobs each queue holds, any 32-bit integer; a negative one is\n"
-        "                   never reached (default 4)\n"
-        "  --levels=N       levels of each class, 1 to 100 (default 3)\n"
-        "  --ticks=N        ticks to play, 1 to 10000 (default 30)\n"
-        "  --serve-every=N  dispatch on ticks 0, N, 2N, ...; N from 1 (default 2)\n"
-        "  --jobs=LIST      items apart by commas, at most 10000: a kind (a 32-bit\n"
+        "                   never reached (default %d)\n"
+        "  --levels=N       levels of each class, 1 to %d (default %d)\n"
+        "  --ticks=N        ticks to play, 1 to %d (default %d)\n"
+        "  --serve-every=N  dispatch on ticks 0, N, 2N, ...; N from 1 (default %d)\n"
+        "  --jobs=LIST      items apart by commas, at most %d: a kind (a 32-bit\n"
         "                   integer), routed as mlqsim routes it, or C:L, a job put\n"
-        "                   straight into class C (1 to 4), level L (default 1,2,3)\n"
+        "                   straight into class C (1 to 4), level L (default %s)\n"
         "  --table          write the tick table instead of the report\n"
         "  --figures        write what each class got instead of the report\n"
-        "  --svg=FILE       draw the run into FILE with gnuplot, at most 200 ticks\n"
+        "  --svg=FILE       draw the run into FILE with gnuplot, at most %d ticks\n"
         "  --help           show this and exit\n"
         "  --version        show the version and exit\n"
         "\n"
         "Exit status: 0 when all was written; 1 when memory ran out or the output could\n"
         "not be written; 2 on a bad option, with nothing written to standard output.\n",
-        out);
+        fixed_run.capacity, level_limit, fixed_run.level_count, tick_limit, fixed_run.tick_count,
+        fixed_run.serve_every, job_list_limit, fixed_job_text, picture_job_limit);
 }
 
 }  // namespace mlq

@@ -62,7 +62,7 @@ const JobSpec& item_of(const Scenario& scenario, std::int32_t id) {
     return scenario.jobs[id % scenario.job_count];
 }
 
-bool put_straight(const JobSpec& item) {
+bool is_straight(const JobSpec& item) {
     return item.class_number != 0;
 }
 
@@ -93,9 +93,13 @@ Job* make_job(std::int32_t id, std::int32_t kind) {
 const Scenario fixed_run{
     4, 3, 30, 2, fixed_jobs.data(), static_cast<std::int32_t>(fixed_jobs.size())};
 
+bool put_straight(const Scenario& scenario, const Job* job) {
+    return is_straight(item_of(scenario, job->id));
+}
+
 Place place_of(const Scenario& scenario, const Job* job) {
     const JobSpec& item = item_of(scenario, job->id);
-    if (put_straight(item)) {
+    if (is_straight(item)) {
         return Place{item.class_number, item.level};
     }
     return Place{job_class(job), job_priority(job)};
@@ -111,8 +115,8 @@ std::int32_t play_tick(ClassNode* hierarchy, const Scenario& scenario, std::int3
     tick->number = number;
     tick->offered = job;
     tick->place = place_of(scenario, job);
-    const std::int32_t status = put_straight(item) ? fifo_put(fifo_at(hierarchy, tick->place), job)
-                                                   : classes_put(hierarchy, job);
+    const std::int32_t status = is_straight(item) ? fifo_put(fifo_at(hierarchy, tick->place), job)
+                                                  : classes_put(hierarchy, job);
     tick->accepted = status == 0;
     tick->dispatched = number % scenario.serve_every == 0;
     tick->served = tick->dispatched ? classes_dispatch(hierarchy) : nullptr;

@@ -35,6 +35,10 @@ struct Scenario {
 // kinds 1, 2, 3 in turn.
 extern const Scenario fixed_run;
 
+// Whether `job` of `scenario` was made from an item put straight into a queue, rather than one
+// routed by its kind. The job's id is the tick that offered it, which names its item.
+bool put_straight(const Scenario& scenario, const Job* job);
+
 // A class and a level, as the report and the documents name a queue.
 struct Place {
     std::int32_t class_number;

@@ -49,20 +49,7 @@ constexpr JobSpec straight(std::int32_t c, std::int32_t l) {
     return JobSpec{-1, c, l};
 }
 
-// What `write` writes for `scenario`, the hierarchy released again; "" when it failed.
-template <class Writer>
-std::string written(Writer write, const mlq::Scenario& scenario) {
-    std::FILE* file = std::tmpfile();
-    if (file == nullptr) {
-        return "";
-    }
-    mlq::ClassNode* hierarchy = nullptr;
-    const auto status = write(scenario, file, &hierarchy);
-    mlq_ref::release_run(hierarchy);
-    std::string text = status == 0 ? mlq_test::contents(file) : "";
-    std::fclose(file);
-    return text;
-}
+using mlq_test::written;
 
 std::string report_of(const mlq::Scenario& scenario) {
     return written(

@@ -10,6 +10,9 @@
 #include <cstdio>
 #include <string>
 
+#include "scenario.hpp"
+#include "teardown.hpp"
+
 namespace mlq_test {
 
 // Sets the dispatcher state, which is process-wide and so must be set by every test that
@@ -21,6 +24,22 @@ std::string read_file(const std::string& path);
 
 // All that was written to `file`, from its start.
 std::string contents(std::FILE* file);
+
+// What `write`, one of mlqlab's writers (or a function of their form), writes for `scenario`,
+// the hierarchy that it played released again; "" when it failed.
+template <class Writer>
+std::string written(Writer write, const mlq::Scenario& scenario) {
+    std::FILE* file = std::tmpfile();
+    if (file == nullptr) {
+        return "";
+    }
+    mlq::ClassNode* hierarchy = nullptr;
+    const auto status = write(scenario, file, &hierarchy);
+    mlq_ref::release_run(hierarchy);
+    std::string text = status == 0 ? contents(file) : "";
+    std::fclose(file);
+    return text;
+}
 
 // The run's report exactly as the program must write it.
 const std::string& expected_report();

@@ -1,17 +1,15 @@
 # The manual page is dated from SOURCE_DATE_EPOCH where it is set, else from the release's
-# date in CHANGELOG.md, and never from the clock: the project, without its tests, is configured
-# once with SOURCE_DATE_EPOCH at a day that is neither today nor the release's, and once
-# without it, and the page's .TH line must show that day, then the release's.
+# date (which the build reads from CHANGELOG.md), and never from the clock: the project,
+# without its tests, is configured once with SOURCE_DATE_EPOCH at a day that is neither today
+# nor the release's, and once without it, and the page's .TH line must show that day, then the
+# release's.
 #
-# cmake -DWORK=folder -DSOURCE=tree -DCHANGES=CHANGELOG.md -DGENERATOR=... -DCXX=compiler
+# cmake -DWORK=folder -DSOURCE=tree -DRELEASE_DATE=YYYY-MM-DD -DGENERATOR=... -DCXX=compiler
 #       -P man_date.cmake
 cmake_minimum_required(VERSION 3.21)
 
-file(STRINGS "${CHANGES}" heading REGEX "^## " LIMIT_COUNT 1)
-if(NOT heading MATCHES "^## [^ ]+ \\(([0-9-]+)\\)$")
-    message(FATAL_ERROR "${CHANGES}: no date in its newest heading, \"${heading}\"")
-endif()
-set(release_date ${CMAKE_MATCH_1})
+set(release_date ${RELEASE_DATE})
+
 # Today, by the clock, whatever the caller's SOURCE_DATE_EPOCH (a package build sets one).
 unset(ENV{SOURCE_DATE_EPOCH})
 string(TIMESTAMP today "%Y-%m-%d" UTC)

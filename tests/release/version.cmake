@@ -1,17 +1,13 @@
 # The version is written in CMakeLists.txt, CHANGELOG.md and debian/changelog, the release's
 # date in the last two: all must agree, so that no package or page is made of another release.
+# CHANGELOG.md's newest version and date come as the build read them from its newest heading.
 #
-# cmake -DVERSION=x.y.z -DCHANGES=CHANGELOG.md -DDEBIAN_CHANGELOG=debian/changelog
-#       -P version.cmake
+# cmake -DVERSION=x.y.z -DCHANGES_VERSION=x.y.z -DRELEASE_DATE=YYYY-MM-DD
+#       -DDEBIAN_CHANGELOG=debian/changelog -P version.cmake
 cmake_minimum_required(VERSION 3.21)
 
-file(STRINGS "${CHANGES}" heading REGEX "^## " LIMIT_COUNT 1)
-if(NOT heading MATCHES "^## ([^ ]+) \\(([0-9]+)-([0-9]+)-([0-9]+)\\)$")
-    message(FATAL_ERROR "${CHANGES}: the newest heading, \"${heading}\", is not "
-                        "\"## VERSION (YYYY-MM-DD)\"")
-endif()
-set(changes_version ${CMAKE_MATCH_1})
-set(changes_date "${CMAKE_MATCH_2}-${CMAKE_MATCH_3}-${CMAKE_MATCH_4}")
+set(changes_version ${CHANGES_VERSION})
+set(changes_date ${RELEASE_DATE})
 
 # The newest entry is the first: "source (version) distribution; urgency=...", its changes,
 # then " -- maintainer  weekday, day month year time zone".
