@@ -6,10 +6,10 @@
 
 #include <mlq/fifo.hpp>
 #include <mlq/tiers.hpp>
-#include "lab.hpp"
-#include "options.hpp"
-#include "run.hpp"
-#include "teardown.hpp"
+#include "lab/lab.hpp"
+#include "lab/options.hpp"
+#include "sim/report.hpp"
+#include "tests/support/teardown.hpp"
 
 namespace {
 
@@ -67,7 +67,8 @@ void whole_run(benchmark::State& state) {
         mlq::last_class = 1;
         mlq::last_level = 1;
         mlq::ClassNode* hierarchy = nullptr;
-        benchmark::DoNotOptimize(mlq::run_program(discard, discard, &hierarchy));
+        benchmark::DoNotOptimize(
+            mlq::run_report(mlq::fixed_run, "mlqsim", discard, discard, &hierarchy));
         state.PauseTiming();
         mlq_ref::release_run(hierarchy);
         state.ResumeTiming();

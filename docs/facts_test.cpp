@@ -17,10 +17,10 @@
 
 #include <mlq/tiers.hpp>
 
-#include "lab.hpp"
-#include "options.hpp"
-#include "run_record.hpp"
-#include "support.hpp"
+#include "lab/lab.hpp"
+#include "lab/options.hpp"
+#include "tests/support/helpers.hpp"
+#include "tests/support/run_record.hpp"
 
 namespace {
 

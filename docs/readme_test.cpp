@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "process.hpp"
-#include "run_record.hpp"
-#include "support.hpp"
+#include "tests/support/helpers.hpp"
+#include "tests/support/process.hpp"
+#include "tests/support/run_record.hpp"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // numbers that moved.
 #include <cstdio>
 
-#include "lab.hpp"
+#include "lab/lab.hpp"
 
 namespace {
 

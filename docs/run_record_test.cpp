@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "run_record.hpp"
-#include "support.hpp"
+#include "tests/support/helpers.hpp"
+#include "tests/support/run_record.hpp"
 
 namespace {
 

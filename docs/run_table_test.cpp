@@ -6,8 +6,8 @@
 #include <fstream>
 #include <string>
 
-#include "lab.hpp"
-#include "support.hpp"
+#include "lab/lab.hpp"
+#include "tests/support/helpers.hpp"
 
 namespace {
 

@@ -6,7 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "script.hpp"
+#include "reference/script.hpp"
+#include "tests/support/side_by_side.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const mlq_ref::Script script = mlq_ref::decode(data, size);

@@ -1,4 +1,4 @@
-#include "lab.hpp"
+#include "lab/lab.hpp"
 
 #include <array>
 #include <cinttypes>

@@ -13,23 +13,9 @@
 
 #include <mlq/tiers.hpp>
 
-#include "scenario.hpp"
+#include "sim/scenario.hpp"
 
 namespace mlq {
-
-// Builds the hierarchy of `scenario` into `*hierarchy` (nullptr if that failed) and plays it
-// through the driver's loop, handing each tick to `watch`, from the dispatcher state (1, 1).
-// Returns 0, or -1 when memory ran out.
-template <class Watch>
-std::int32_t play_scenario(const Scenario& scenario, ClassNode** hierarchy, Watch&& watch) {
-    *hierarchy = classes_build(scenario.level_count, scenario.capacity);
-    if (*hierarchy == nullptr) {
-        return -1;
-    }
-    last_class = 1;
-    last_level = 1;
-    return play(*hierarchy, scenario, watch);
-}
 
 // mlqsim's list of jobs, as --jobs gives it.
 constexpr const char* fixed_job_text = "1,2,3";

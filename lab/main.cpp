@@ -4,9 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "lab.hpp"
-#include "options.hpp"
-#include "picture.hpp"
+#include "lab/lab.hpp"
+#include "lab/options.hpp"
+#include "lab/picture.hpp"
+#include "sim/report.hpp"
 
 namespace {
 

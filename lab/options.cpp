@@ -1,9 +1,9 @@
-#include "options.hpp"
+#include "lab/options.hpp"
 
 #include <array>
 #include <cstring>
 
-#include "lab.hpp"
+#include "lab/lab.hpp"
 
 namespace mlq {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "scenario.hpp"
+#include "sim/scenario.hpp"
 
 namespace mlq {
 

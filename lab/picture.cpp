@@ -1,4 +1,4 @@
-#include "picture.hpp"
+#include "lab/picture.hpp"
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "lab.hpp"
+#include "lab/lab.hpp"
 
 namespace mlq {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "options.hpp"
+#include "lab/options.hpp"
 
 namespace mlq {
 

@@ -1,6 +1,6 @@
 #include <mlq/fifo.hpp>
 
-#include "record.hpp"
+#include "queue/record.hpp"
 
 namespace mlq {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstddef>
 
-#include "record.hpp"
+#include "queue/record.hpp"
 
 namespace mlq {
 

@@ -1,4 +1,4 @@
-#include "model.hpp"
+#include "reference/model.hpp"
 
 #include <algorithm>
 #include <cstddef>

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,36 +39,7 @@ struct Script {
 // `max_ops` operations are read.
 Script decode(const std::uint8_t* data, std::size_t size, std::size_t max_ops = 4096);
 
-// The first point at which the library and the model disagreed. Step 0 is the build; step n
-// is the n-th operation; the step after the last is the final drain.
-struct Mismatch {
-    std::size_t step;
-    std::string what;
-};
-
-// What the library gave at one step: a put's status, or the id of the job handed out (-1 for
-// none), with the dispatcher state right after it.
-struct StepResult {
-    std::int32_t outcome;
-    std::int32_t last_class;
-    std::int32_t last_level;
-};
-
-// Tells whether an injected allocation failure has happened yet. Without one, no allocation
-// is expected to fail.
-using FailureProbe = bool (*)();
-
-// Runs the script on the library and on the model side by side, then drains both with
-// dispatches. After every step it compares the status, the job handed out (the same
-// pointer), the dispatcher state and every queue's contents, and it checks that each accepted
-// job comes out exactly once. An allocation failure reported by `failed` may make the build
-// return nullptr, which ends the run, or make the put during which it came refuse its job;
-// anywhere else it is a mismatch. When `trace` is given, it receives what the library gave at
-// each operation and each dispatch of the drain, the last one included, until the end or the
-// first mismatch. Leaves nothing allocated but what it must: nothing.
-std::optional<Mismatch> run_side_by_side(const Script& script, FailureProbe failed = nullptr,
-                                         std::vector<StepResult>* trace = nullptr);
-
+// The operation in words, as a mismatch names it.
 std::string describe(const Op& op);
 
 }  // namespace mlq_ref

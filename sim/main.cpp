@@ -1,6 +1,7 @@
 #include <cstdio>
 
-#include "run.hpp"
+#include "sim/report.hpp"
+#include "sim/scenario.hpp"
 
 namespace {
 
@@ -11,7 +12,7 @@ mlq::ClassNode* hierarchy = nullptr;
 }  // namespace
 
 int main() {
-    const int status = mlq::run_program(stdout, stderr, &hierarchy);
+    const int status = mlq::run_report(mlq::fixed_run, "mlqsim", stdout, stderr, &hierarchy);
     if (status == 0) {
         // Wait for one character; end of input or an input error ends the wait just the same.
         (void)std::getchar();

@@ -1,62 +1,15 @@
-#include "scenario.hpp"
+#include "sim/scenario.hpp"
 
 #include <array>
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
-#include <new>
+
+#include "queue/record.hpp"
 
 namespace mlq {
 
 namespace {
 
 constexpr std::array<JobSpec, 3> fixed_jobs{{{1, 0, 0}, {2, 0, 0}, {3, 0, 0}}};
-
-// The two offer formats are padded with spaces to the same length, so that a served text that
-// follows starts in the same column whether the offer was accepted or refused (for numbers of
-// as many digits): the refusal's " --> Fronta je plna" takes 19 of the accepted line's 34.
-// The padding stays inside the formats, where it costs nothing to print, and the formats are
-// arrays, since only for a literal or an array made from one are printf's arguments checked.
-// NOLINTBEGIN(cppcoreguidelines-avoid-c-arrays, modernize-avoid-c-arrays)
-// NOLINTBEGIN(cppcoreguidelines-pro-bounds-array-to-pointer-decay)
-constexpr std::size_t accepted_padding = 34;
-constexpr std::size_t refused_padding = 15;
-constexpr char accepted_format[] =
-    "\n VSTUP --> ID %d, Priorita %d, Trieda %d"
-    "                                  ";
-constexpr char refused_format[] =
-    "\n VSTUP --> ID %d, Priorita %d, Trieda %d --> Fronta je plna"
-    "               ";
-
-// The number of spaces that end `text`.
-template <std::size_t size>
-constexpr std::size_t trailing_spaces(const char (&text)[size]) {
-    std::size_t count = 0;
-    while (count + 1 < size && text[size - 2 - count] == ' ') {
-        ++count;
-    }
-    return count;
-}
-static_assert(trailing_spaces(accepted_format) == accepted_padding);
-static_assert(trailing_spaces(refused_format) == refused_padding);
-static_assert(sizeof accepted_format == sizeof refused_format);
-
-// The report names the level (Priorita) before the class (Trieda).
-void print_offer(std::FILE* out, const Tick& tick) {
-    std::fprintf(out, tick.accepted ? accepted_format : refused_format, tick.offered->id,
-                 tick.place.level, tick.place.class_number);
-}
-// NOLINTEND(cppcoreguidelines-pro-bounds-array-to-pointer-decay)
-// NOLINTEND(cppcoreguidelines-avoid-c-arrays, modernize-avoid-c-arrays)
-
-void print_service(std::FILE* out, const Tick& tick) {
-    if (tick.served == nullptr) {
-        std::fputs("Fronta je prazdna\n\n", out);
-    } else {
-        std::fprintf(out, "VYSTUP --> ID %d, Priorita %d, Trieda %d\n", tick.served->id,
-                     tick.served_place.level, tick.served_place.class_number);
-    }
-}
 
 const JobSpec& item_of(const Scenario& scenario, std::int32_t id) {
     return scenario.jobs[id % scenario.job_count];
@@ -66,28 +19,6 @@ bool is_straight(const JobSpec& item) {
     return item.class_number != 0;
 }
 
-// The queue of `place`, or nullptr when the hierarchy has none there.
-Fifo* fifo_at(ClassNode* hierarchy, Place place) {
-    for (ClassNode* node = hierarchy; node != nullptr; node = node->next) {
-        if (node->number != place.class_number) {
-            continue;
-        }
-        for (LevelNode* level = node->levels; level != nullptr; level = level->next) {
-            if (level->number == place.level) {
-                return level->fifo;
-            }
-        }
-    }
-    return nullptr;
-}
-
-// Jobs are plain records, made with std::malloc like the library's own, so that the driver
-// needs nothing of the C++ runtime either.
-Job* make_job(std::int32_t id, std::int32_t kind) {
-    void* memory = std::malloc(sizeof(Job));
-    return memory == nullptr ? nullptr : new (memory) Job{id, kind};
-}
-
 }  // namespace
 
 const Scenario fixed_run{
@@ -95,6 +26,25 @@ const Scenario fixed_run{
 
 bool put_straight(const Scenario& scenario, const Job* job) {
     return is_straight(item_of(scenario, job->id));
+}
+
+LevelNode* levels_of(ClassNode* hierarchy, std::int32_t class_number) {
+    for (ClassNode* node = hierarchy; node != nullptr; node = node->next) {
+        if (node->number == class_number) {
+            return node->levels;
+        }
+    }
+    return nullptr;
+}
+
+Fifo* fifo_at(ClassNode* hierarchy, Place place) {
+    for (LevelNode* level = levels_of(hierarchy, place.class_number); level != nullptr;
+         level = level->next) {
+        if (level->number == place.level) {
+            return level->fifo;
+        }
+    }
+    return nullptr;
 }
 
 Place place_of(const Scenario& scenario, const Job* job) {
@@ -108,7 +58,9 @@ Place place_of(const Scenario& scenario, const Job* job) {
 std::int32_t play_tick(ClassNode* hierarchy, const Scenario& scenario, std::int32_t number,
                        Tick* tick) {
     const JobSpec& item = item_of(scenario, number);
-    Job* job = make_job(number, item.kind);
+    // Jobs are plain records, made like the library's own, so that the driver needs nothing of
+    // the C++ runtime either.
+    Job* job = detail::make_record<Job>(number, item.kind);
     if (job == nullptr) {
         return -1;
     }
@@ -131,41 +83,6 @@ void finish_tick(Tick* tick) {
     tick->offered = nullptr;
     std::free(tick->served);
     tick->served = nullptr;
-}
-
-void print_tick(std::FILE* out, const Tick& tick) {
-    print_offer(out, tick);
-    if (tick.dispatched) {
-        print_service(out, tick);
-    }
-}
-
-bool all_written(std::FILE* out, std::FILE* err, const char* program, const char* what) {
-    // Output is buffered, so a failed write may show only here.
-    errno = 0;
-    if (std::fflush(out) == 0 && std::ferror(out) == 0) {
-        return true;
-    }
-    // An earlier failed write leaves only the error flag, and no reason, behind.
-    if (errno != 0) {
-        std::fprintf(err, "%s: cannot write %s: %s\n", program, what, std::strerror(errno));
-    } else {
-        std::fprintf(err, "%s: cannot write %s\n", program, what);
-    }
-    return false;
-}
-
-int run_report(const Scenario& scenario, const char* program, std::FILE* out, std::FILE* err,
-               ClassNode** hierarchy) {
-    *hierarchy = classes_build(scenario.level_count, scenario.capacity);
-    if (*hierarchy == nullptr ||
-        play(*hierarchy, scenario, [out](const Tick& tick) { print_tick(out, tick); }) != 0) {
-        std::fprintf(err, "%s: out of memory\n", program);
-        return 1;
-    }
-    // The last offer line has no newline, so nothing else would push it out before the program
-    // waits for its reader.
-    return all_written(out, err, program, "the report") ? 0 : 1;
 }
 
 }  // namespace mlq

@@ -1,8 +1,8 @@
 #pragma once
 
-// A scenario of the driver, its tick loop and the report's texts, shared by mlqsim (its fixed
-// run), mlqlab (a scenario given on its command line), the documents and the tests. Nothing here
-// needs the C++ runtime library: a program built on it needs the C library alone.
+// A scenario of the driver and its one tick loop, building and playing it, shared by mlqsim (its
+// fixed run), mlqlab (a scenario given on its command line), the documents and the tests. Nothing
+// here needs the C++ runtime library: a program built on it needs the C library alone.
 
 #include <cstdint>
 #include <cstdio>
@@ -50,6 +50,23 @@ struct Place {
 // The job's id is the tick that offered it, which names its item.
 Place place_of(const Scenario& scenario, const Job* job);
 
+// The level list of class `class_number` of `hierarchy`, or nullptr when it has no such class.
+LevelNode* levels_of(ClassNode* hierarchy, std::int32_t class_number);
+
+// The queue of `place` in `hierarchy`, or nullptr when it has none there.
+Fifo* fifo_at(ClassNode* hierarchy, Place place);
+
+// Hands every queue of `hierarchy` to `visit`, in class and level order, as
+// visit(Place{class, level}, fifo).
+template <class Visit>
+void for_each_queue(const ClassNode* hierarchy, Visit&& visit) {
+    for (const ClassNode* node = hierarchy; node != nullptr; node = node->next) {
+        for (const LevelNode* level = node->levels; level != nullptr; level = level->next) {
+            visit(Place{node->number, level->number}, static_cast<const Fifo*>(level->fifo));
+        }
+    }
+}
+
 // What one tick did. The jobs belong to the tick until finish_tick releases them.
 struct Tick {
     std::int32_t number;
@@ -87,20 +104,20 @@ std::int32_t play(ClassNode* hierarchy, const Scenario& scenario, Watch&& watch)
     return 0;
 }
 
-// The report's texts for one tick: its offer line, then, on a serving tick, the served job or
-// "Fronta je prazdna".
-void print_tick(std::FILE* out, const Tick& tick);
-
-// Builds the hierarchy of `scenario` into `*hierarchy` (nullptr if that failed), plays it and
-// writes the report to `out`, making sure that all of it was written. Returns 0, or 1 after one
-// line on `err`, which begins with `program`, when memory ran out or `out` could not take the
-// report. The dispatcher state is left as the process had it. Jobs still queued at the end stay
-// in the hierarchy.
-int run_report(const Scenario& scenario, const char* program, std::FILE* out, std::FILE* err,
-               ClassNode** hierarchy);
-
-// Whether `out` took everything written to it: flushes it, and on failure writes one line to
-// `err` beginning with `program`, saying what could not be written (`what`).
-bool all_written(std::FILE* out, std::FILE* err, const char* program, const char* what);
+// Builds the hierarchy of `scenario` into `*hierarchy` (nullptr if that failed) and plays it
+// through the loop above, handing each tick to `watch`, from the dispatcher state (1, 1) that a
+// fresh process has, so that scenarios played one after another in one process do not disturb
+// each other. Jobs still queued at the end stay in the hierarchy. Returns 0, or -1 when memory
+// ran out.
+template <class Watch>
+std::int32_t play_scenario(const Scenario& scenario, ClassNode** hierarchy, Watch&& watch) {
+    *hierarchy = classes_build(scenario.level_count, scenario.capacity);
+    if (*hierarchy == nullptr) {
+        return -1;
+    }
+    last_class = 1;
+    last_level = 1;
+    return play(*hierarchy, scenario, watch);
+}
 
 }  // namespace mlq

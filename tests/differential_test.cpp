@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "alloc_fail.hpp"
-#include "script.hpp"
+#include "reference/script.hpp"
+#include "tests/support/alloc_fail.hpp"
+#include "tests/support/side_by_side.hpp"
 
 namespace {
 

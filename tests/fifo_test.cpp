@@ -11,10 +11,10 @@
 #include <vector>
 
 #include <mlq/job.hpp>
-#include "alloc_fail.hpp"
-#include "contents.hpp"
-#include "support.hpp"
-#include "teardown.hpp"
+#include "tests/support/alloc_fail.hpp"
+#include "tests/support/contents.hpp"
+#include "tests/support/helpers.hpp"
+#include "tests/support/teardown.hpp"
 
 namespace {
 

@@ -6,8 +6,9 @@
 #include <mlq/tiers.hpp>
 #include <vector>
 
-#include "contents.hpp"
-#include "teardown.hpp"
+#include "sim/scenario.hpp"
+#include "tests/support/contents.hpp"
+#include "tests/support/teardown.hpp"
 
 namespace {
 
@@ -23,7 +24,7 @@ TEST(FreshProcess, DispatcherStartsAtClassOneLevelOneAndItsFirstRoundBeginsAbove
     for (std::int32_t level = 1; level <= 3; ++level) {
         for (std::int32_t place = 0; place < 2; ++place) {
             mlq::Job* job = &jobs.emplace_back(mlq::Job{level * 10 + place, -1});
-            ASSERT_EQ(mlq::fifo_put(mlq_ref::fifo_at(classes.get(), 1, level), job), 0);
+            ASSERT_EQ(mlq::fifo_put(mlq::fifo_at(classes.get(), {1, level}), job), 0);
         }
     }
     for (const std::int32_t want : {20, 30, 10, 21, 31, 11}) {

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "process.hpp"
-#include "support.hpp"
+#include "tests/support/helpers.hpp"
+#include "tests/support/process.hpp"
 
 namespace {
 

@@ -12,11 +12,12 @@
 #include <string_view>
 #include <vector>
 
-#include "alloc_fail.hpp"
-#include "lab.hpp"
-#include "run_record.hpp"
-#include "support.hpp"
-#include "teardown.hpp"
+#include "lab/lab.hpp"
+#include "sim/report.hpp"
+#include "tests/support/alloc_fail.hpp"
+#include "tests/support/helpers.hpp"
+#include "tests/support/run_record.hpp"
+#include "tests/support/teardown.hpp"
 
 namespace {
 

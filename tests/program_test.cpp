@@ -20,8 +20,8 @@
 #include <thread>
 #include <utility>
 
-#include "process.hpp"
-#include "support.hpp"
+#include "tests/support/helpers.hpp"
+#include "tests/support/process.hpp"
 
 namespace {
 

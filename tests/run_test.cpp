@@ -1,4 +1,4 @@
-#include "run.hpp"
+#include "sim/report.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "alloc_fail.hpp"
-#include "contents.hpp"
-#include "support.hpp"
-#include "teardown.hpp"
+#include "sim/scenario.hpp"
+#include "tests/support/alloc_fail.hpp"
+#include "tests/support/contents.hpp"
+#include "tests/support/helpers.hpp"
+#include "tests/support/teardown.hpp"
 
 namespace {
 
@@ -20,10 +21,15 @@ using mlq_ref::ClassesPtr;
 
 std::vector<std::int32_t> queued_ids(mlq::ClassNode* classes, std::int32_t c, std::int32_t l) {
     std::vector<std::int32_t> ids;
-    for (const Job* job : mlq_ref::queued(mlq_ref::fifo_at(classes, c, l))) {
+    for (const Job* job : mlq_ref::queued(mlq::fifo_at(classes, {c, l}))) {
         ids.push_back(job->id);
     }
     return ids;
+}
+
+// mlqsim's whole run but its final wait, in-process.
+int run_mlqsim(std::FILE* out, std::FILE* err, mlq::ClassNode** classes) {
+    return mlq::run_report(mlq::fixed_run, "mlqsim", out, err, classes);
 }
 
 // Temporary streams for one in-process run.
@@ -47,7 +53,7 @@ TEST(RunProgram, WritesTheReportAndLeavesTheQueuedJobs) {
     ASSERT_NE(streams.err, nullptr);
     mlq_test::set_dispatcher_state(1, 1);
     mlq::ClassNode* classes = nullptr;
-    EXPECT_EQ(mlq::run_program(streams.out, streams.err, &classes), 0);
+    EXPECT_EQ(run_mlqsim(streams.out, streams.err, &classes), 0);
     EXPECT_EQ(mlq_test::contents(streams.out), mlq_test::expected_report());
     EXPECT_EQ(mlq_test::contents(streams.err), "");
     EXPECT_EQ(mlq::last_class, 1);
@@ -94,7 +100,7 @@ TEST(RunProgram, ExhaustedMemoryNeverEndsInSuccessWithACutReport) {
         bool failed = false;
         {
             const mlq_test::FailNthAllocation failure{nth};
-            status = mlq::run_program(streams.out, streams.err, &classes);
+            status = run_mlqsim(streams.out, streams.err, &classes);
             failed = failure.failed();
         }
         const std::string report = mlq_test::contents(streams.out);
@@ -133,7 +139,7 @@ TEST(RunProgram, UnwritableOutputFailsWithOneLine) {
     ASSERT_NE(err, nullptr);
     mlq_test::set_dispatcher_state(1, 1);
     mlq::ClassNode* classes = nullptr;
-    EXPECT_EQ(mlq::run_program(full, err, &classes), 1);
+    EXPECT_EQ(run_mlqsim(full, err, &classes), 1);
     EXPECT_EQ(mlq_test::contents(err),
               "mlqsim: cannot write the report: No space left on device\n");
     mlq_ref::release_run(classes);
@@ -143,7 +149,7 @@ TEST(RunProgram, UnwritableOutputFailsWithOneLine) {
 
 // With queues of capacity 0 every offer is refused and every dispatch finds nothing, so the
 // report shows the refused and the empty texts, written out here in full.
-TEST(RunTicks, EveryOfferRefusedAndEveryDispatchEmpty) {
+TEST(RunReport, EveryOfferRefusedAndEveryDispatchEmpty) {
     struct Tick {
         const char* offer;    // the refused offer, before its padding
         const char* service;  // what follows the padding on an even tick
@@ -189,11 +195,16 @@ TEST(RunTicks, EveryOfferRefusedAndEveryDispatchEmpty) {
 
     Streams streams;
     ASSERT_NE(streams.out, nullptr);
-    const ClassesPtr classes{mlq::classes_build(3, 0)};
-    ASSERT_NE(classes, nullptr);
-    mlq_test::set_dispatcher_state(1, 1);
-    EXPECT_EQ(mlq::run_ticks(classes.get(), streams.out), 0);
+    ASSERT_NE(streams.err, nullptr);
+    mlq::Scenario full = mlq::fixed_run;
+    full.capacity = 0;
+    // A run starts from the state of a fresh process, whatever the process had before.
+    mlq_test::set_dispatcher_state(4, 3);
+    mlq::ClassNode* hierarchy = nullptr;
+    EXPECT_EQ(mlq::run_report(full, "mlqsim", streams.out, streams.err, &hierarchy), 0);
+    const ClassesPtr classes{hierarchy};
     EXPECT_EQ(mlq_test::contents(streams.out), want);
+    EXPECT_EQ(mlq_test::contents(streams.err), "");
     EXPECT_EQ(mlq::last_class, 1);
     EXPECT_EQ(mlq::last_level, 1);
 }
@@ -221,7 +232,7 @@ TEST(RunProgram, WriteFailureDuringTheRunFailsWithOneLine) {
         ASSERT_NE(streams.err, nullptr);
         mlq_test::set_dispatcher_state(1, 1);
         mlq::ClassNode* classes = nullptr;
-        EXPECT_EQ(mlq::run_program(full, streams.err, &classes), 1);
+        EXPECT_EQ(run_mlqsim(full, streams.err, &classes), 1);
         EXPECT_EQ(mlq_test::contents(streams.err), "mlqsim: cannot write the report\n");
         mlq_ref::release_run(classes);
         std::fclose(full);

@@ -8,10 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "alloc_fail.hpp"
-#include "contents.hpp"
-#include "support.hpp"
-#include "teardown.hpp"
+#include "sim/scenario.hpp"
+#include "tests/support/alloc_fail.hpp"
+#include "tests/support/contents.hpp"
+#include "tests/support/helpers.hpp"
+#include "tests/support/teardown.hpp"
 
 namespace {
 
@@ -169,7 +170,7 @@ TEST_P(TiersRouting, KindDecidesTheQueue) {
     for (std::int32_t c = 1; c <= 4; ++c) {
         for (std::int32_t l = 1; l <= 3; ++l) {
             const bool here = routed && c == route.class_number && l == route.priority;
-            EXPECT_EQ(mlq_ref::queued(mlq_ref::fifo_at(classes.get(), c, l)),
+            EXPECT_EQ(mlq_ref::queued(mlq::fifo_at(classes.get(), {c, l})),
                       here ? std::vector<const Job*>{&job} : std::vector<const Job*>{})
                 << "class " << c << " level " << l;
         }
@@ -190,7 +191,7 @@ TEST(TiersPut, FullQueueRefusesAndOthersStillAccept) {
         EXPECT_EQ(mlq::classes_put(classes.get(), &jobs[i]), 0);
     }
     EXPECT_EQ(mlq::classes_put(classes.get(), &jobs[4]), -1);
-    EXPECT_EQ(mlq_ref::queued(mlq_ref::fifo_at(classes.get(), 1, 1)).size(), 4U);
+    EXPECT_EQ(mlq_ref::queued(mlq::fifo_at(classes.get(), {1, 1})).size(), 4U);
     Job other{0, 3};  // class 2, level 1: a queue of its own, with room
     EXPECT_EQ(mlq::classes_put(classes.get(), &other), 0);
 }
@@ -266,7 +267,7 @@ TEST_P(TiersDispatch, ServesInOrderAndTracksState) {
     for (const Load& load : row.loads) {
         for (std::int32_t i = 0; i < load.count; ++i) {
             jobs.push_back(Job{load.class_number * 100 + load.level * 10 + i, 0});
-            ASSERT_EQ(mlq::fifo_put(mlq_ref::fifo_at(classes.get(), load.class_number, load.level),
+            ASSERT_EQ(mlq::fifo_put(mlq::fifo_at(classes.get(), {load.class_number, load.level}),
                                     &jobs.back()),
                       0);
         }

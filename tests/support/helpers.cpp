@@ -1,4 +1,4 @@
-#include "support.hpp"
+#include "tests/support/helpers.hpp"
 
 #include <array>
 #include <cstdio>

@@ -1,8 +1,8 @@
 #pragma once
 
-// Helpers of the GoogleTest suites (this folder's and the documents'). The plain ones that the
-// fuzz target and the benchmarks share with them, the reference model, the readers of a
-// hierarchy's contents and its teardown, live in reference/, in namespace mlq_ref.
+// Helpers of the GoogleTest suites (the tests' and the documents'). The plain ones that the fuzz
+// target and the benchmarks share with them, the readers of a hierarchy's contents, its teardown
+// and the recorder, are beside this file, in the library mlq_support.
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <string>
 
-#include "scenario.hpp"
-#include "teardown.hpp"
+#include "sim/scenario.hpp"
+#include "tests/support/teardown.hpp"
 
 namespace mlq_test {
 

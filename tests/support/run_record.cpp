@@ -1,8 +1,8 @@
-#include "run_record.hpp"
+#include "tests/support/run_record.hpp"
 
-#include "contents.hpp"
-#include "lab.hpp"
-#include "teardown.hpp"
+#include "sim/scenario.hpp"
+#include "tests/support/contents.hpp"
+#include "tests/support/teardown.hpp"
 
 namespace mlq_doc {
 
@@ -10,14 +10,12 @@ namespace {
 
 std::vector<QueueRecord> queues_of(const mlq::ClassNode* classes) {
     std::vector<QueueRecord> queues;
-    for (const mlq::ClassNode* node = classes; node != nullptr; node = node->next) {
-        for (const mlq::LevelNode* at = node->levels; at != nullptr; at = at->next) {
-            QueueRecord& queue = queues.emplace_back(QueueRecord{node->number, at->number, {}});
-            for (const mlq::Job* job : mlq_ref::queued(at->fifo)) {
-                queue.jobs.push_back(job->id);
-            }
+    mlq::for_each_queue(classes, [&](mlq::Place place, const mlq::Fifo* fifo) {
+        QueueRecord& queue = queues.emplace_back(QueueRecord{place.class_number, place.level, {}});
+        for (const mlq::Job* job : mlq_ref::queued(fifo)) {
+            queue.jobs.push_back(job->id);
         }
-    }
+    });
     return queues;
 }
 

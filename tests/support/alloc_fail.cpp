@@ -1,4 +1,4 @@
-#include "alloc_fail.hpp"
+#include "tests/support/alloc_fail.hpp"
 
 #include <gtest/gtest.h>
 

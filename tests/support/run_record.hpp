@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "scenario.hpp"
+#include "sim/scenario.hpp"
 
 namespace mlq_doc {
 

@@ -1,4 +1,4 @@
-#include "teardown.hpp"
+#include "tests/support/teardown.hpp"
 
 #include <cstdlib>
 

@@ -1,0 +1,238 @@
+#include "tests/support/side_by_side.hpp"
+
+#include <deque>
+#include <set>
+
+#include <mlq/tiers.hpp>
+
+#include "reference/model.hpp"
+#include "sim/scenario.hpp"
+#include "tests/support/contents.hpp"
+#include "tests/support/teardown.hpp"
+
+namespace mlq_ref {
+
+namespace {
+
+std::string job_name(const mlq::Job* job) {
+    return job == nullptr ? "nullptr" : "job " + std::to_string(job->id);
+}
+
+// What differs between the library's hierarchy and the model, or "" when nothing does.
+std::string differences(const mlq::ClassNode* classes, const Model& model) {
+    std::int32_t c = 0;
+    for (const mlq::ClassNode* node = classes; node != nullptr; node = node->next) {
+        ++c;
+        if (c > Model::class_count) {
+            return "more than " + std::to_string(Model::class_count) + " classes";
+        }
+        if (node->number != c) {
+            return "class " + std::to_string(c) + " is numbered " + std::to_string(node->number);
+        }
+        std::int32_t l = 0;
+        for (const mlq::LevelNode* level = node->levels; level != nullptr; level = level->next) {
+            ++l;
+            const std::string where = "class " + std::to_string(c) + " level " + std::to_string(l);
+            if (l > model.level_count()) {
+                return where + " should not exist";
+            }
+            if (level->number != l || level->fifo == nullptr ||
+                level->fifo->capacity != model.capacity()) {
+                return where + " is malformed";
+            }
+            const auto& want = model.queue(c, l);
+            if (queued(level->fifo) != std::vector<const mlq::Job*>(want.begin(), want.end())) {
+                return where + " holds other jobs than it should";
+            }
+        }
+        if (l != model.level_count()) {
+            return "class " + std::to_string(c) + " has " + std::to_string(l) + " levels";
+        }
+    }
+    if (c != Model::class_count) {
+        return std::to_string(c) + " classes";
+    }
+    return {};
+}
+
+// Keeps the account of jobs: each accepted once, handed out at most once, and only if
+// accepted.
+class Ledger {
+  public:
+    void accepted(const mlq::Job* job) {
+        waiting_.insert(job);
+    }
+    // "" when handing out `job` is in order.
+    std::string handed_out(const mlq::Job* job) {
+        if (job == nullptr) {
+            return {};
+        }
+        return waiting_.erase(job) == 1 ? "" : job_name(job) + " was not waiting";
+    }
+    [[nodiscard]] std::size_t still_waiting() const {
+        return waiting_.size();
+    }
+
+  private:
+    std::set<const mlq::Job*> waiting_;
+};
+
+}  // namespace
+
+namespace {
+
+// The library's hierarchy and the model, driven one operation at a time. Each step returns
+// what went wrong, or "" when both sides agreed.
+class SideBySide {
+  public:
+    SideBySide(const Script& script, mlq::ClassNode* classes, FailureProbe failed,
+               std::vector<StepResult>* trace)
+        : classes_(classes),
+          model_(script.level_count, script.capacity, script.start_class, script.start_level),
+          failed_(failed),
+          trace_(trace) {}
+
+    [[nodiscard]] bool has_failed() const {
+        return failed_ != nullptr && failed_();
+    }
+
+    // Everything that must agree after any step.
+    [[nodiscard]] std::string state_differences() const {
+        if (mlq::last_class != model_.last_class() || mlq::last_level != model_.last_level()) {
+            return "dispatcher state (" + std::to_string(mlq::last_class) + ", " +
+                   std::to_string(mlq::last_level) + "), expected (" +
+                   std::to_string(model_.last_class()) + ", " +
+                   std::to_string(model_.last_level()) + ")";
+        }
+        return differences(classes_, model_);
+    }
+
+    std::string run(const Op& op, std::int32_t id) {
+        const bool failed_before = has_failed();
+        std::string what;
+        switch (op.kind) {
+            case OpKind::classes_put:
+            case OpKind::fifo_put:
+                return put(op, id);
+            case OpKind::classes_dispatch:
+                what = compare_job(mlq::classes_dispatch(classes_), model_.dispatch());
+                break;
+            case OpKind::levels_take:
+                what = compare_job(mlq::levels_take(mlq::levels_of(classes_, op.first)),
+                                   model_.take_first(op.first));
+                break;
+        }
+        if (what.empty() && !failed_before && has_failed()) {
+            what = "allocated memory, which it never should";
+        }
+        return what;
+    }
+
+    // One dispatch on each side; sets `done` once both are empty.
+    std::string drain_one(bool& done) {
+        const mlq::Job* got = mlq::classes_dispatch(classes_);
+        done = got == nullptr;
+        return compare_job(got, model_.dispatch());
+    }
+
+    [[nodiscard]] std::size_t still_waiting() const {
+        return ledger_.still_waiting();
+    }
+
+  private:
+    std::string put(const Op& op, std::int32_t id) {
+        const bool direct = op.kind == OpKind::fifo_put;
+        mlq::Job* job = &jobs_.emplace_back(mlq::Job{id, direct ? -1 : op.first});
+        const bool failed_before = has_failed();
+        const std::int32_t got =
+            direct ? mlq::fifo_put(mlq::fifo_at(classes_, {op.first, op.second}), job)
+                   : mlq::classes_put(classes_, job);
+        // A put whose link could not be allocated refuses, and the model never stores it.
+        const bool failed_during_put = !failed_before && has_failed();
+        std::int32_t want = -1;
+        if (!failed_during_put) {
+            want = direct ? model_.put(op.first, op.second, job) : model_.route(job);
+        }
+        if (got == 0) {
+            ledger_.accepted(job);
+        }
+        return compare_status(got, want);
+    }
+
+    // Called right after the library's operation, so the state it records is the one after it.
+    void record(std::int32_t outcome) {
+        if (trace_ != nullptr) {
+            trace_->push_back({outcome, mlq::last_class, mlq::last_level});
+        }
+    }
+
+    std::string compare_status(std::int32_t got, std::int32_t want) {
+        record(got);
+        return got == want ? std::string()
+                           : "status " + std::to_string(got) + ", expected " + std::to_string(want);
+    }
+
+    std::string compare_job(const mlq::Job* got, const mlq::Job* want) {
+        record(got == nullptr ? -1 : got->id);
+        if (got != want) {
+            return "handed out " + job_name(got) + ", expected " + job_name(want);
+        }
+        return ledger_.handed_out(got);
+    }
+
+    mlq::ClassNode* classes_;
+    Model model_;
+    FailureProbe failed_;
+    std::vector<StepResult>* trace_;
+    std::deque<mlq::Job> jobs_;  // stable addresses for every job made
+    Ledger ledger_;
+};
+
+}  // namespace
+
+std::optional<Mismatch> run_side_by_side(const Script& script, FailureProbe failed,
+                                         std::vector<StepResult>* trace) {
+    mlq::last_class = script.start_class;
+    mlq::last_level = script.start_level;
+    const ClassesPtr classes{mlq::classes_build(script.level_count, script.capacity)};
+    SideBySide sides(script, classes.get(), failed, trace);
+    if (sides.has_failed()) {
+        if (classes == nullptr) {
+            return std::nullopt;  // nothing was built, and nothing is left allocated
+        }
+        return Mismatch{0, "an allocation failed, yet the build returned a hierarchy"};
+    }
+    if (classes == nullptr) {
+        return Mismatch{0, "the build returned nullptr"};
+    }
+    if (std::string what = sides.state_differences(); !what.empty()) {
+        return Mismatch{0, "after the build: " + what};
+    }
+    for (std::size_t step = 1; step <= script.ops.size(); ++step) {
+        const Op& op = script.ops[step - 1];
+        std::string what = sides.run(op, static_cast<std::int32_t>(step));
+        if (what.empty()) {
+            what = sides.state_differences();
+        }
+        if (!what.empty()) {
+            return Mismatch{step, describe(op) + ": " + what};
+        }
+    }
+    const std::size_t drain = script.ops.size() + 1;
+    for (bool done = false; !done;) {
+        std::string what = sides.drain_one(done);
+        if (what.empty()) {
+            what = sides.state_differences();
+        }
+        if (!what.empty()) {
+            return Mismatch{drain, "final drain: " + what};
+        }
+    }
+    if (sides.still_waiting() != 0) {
+        return Mismatch{drain,
+                        std::to_string(sides.still_waiting()) + " accepted jobs never came out"};
+    }
+    return std::nullopt;
+}
+
+}  // namespace mlq_ref
