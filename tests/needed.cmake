@@ -1,11 +1,23 @@
-cmake_minimum_required(VERSION 3.21)
-# Fails when PROGRAM needs any shared library but those of ALLOWED (a list of sonames), as the
-# dynamic section's NEEDED entries, which READELF prints, name them.
-foreach(variable READELF PROGRAM ALLOWED)
-    if(NOT DEFINED ${variable})
-        message(FATAL_ERROR "needed.cmake needs -D${variable}=...")
+# Fails when PROGRAM needs any shared library but those of ALLOWED (a list of sonames; the C
+# library alone unless told), as the dynamic section's NEEDED entries, which READELF (readelf
+# from PATH unless told) prints, name them. The suite runs it on the programs it builds; it runs
+# as well on installed ones:
+#
+# cmake -DPROGRAM=/usr/bin/mlqsim -P tests/needed.cmake
+cmake_minimum_required(VERSION 3.21...3.25)
+if(NOT DEFINED PROGRAM)
+    message(FATAL_ERROR "needed.cmake needs -DPROGRAM=...")
+endif()
+if(NOT DEFINED ALLOWED)
+    set(ALLOWED libc.so.6)
+endif()
+if(NOT READELF)
+    find_program(READELF readelf)
+    if(NOT READELF)
+        message(FATAL_ERROR "needed.cmake: no readelf on PATH (Debian package binutils); "
+                            "name one with -DREADELF=...")
     endif()
-endforeach()
+endif()
 execute_process(COMMAND "${READELF}" --dynamic "${PROGRAM}" OUTPUT_VARIABLE dynamic
                 RESULT_VARIABLE status)
 if(NOT status EQUAL 0)

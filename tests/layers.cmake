@@ -1,0 +1,90 @@
+# The folders are the layers, and their includes hold them: the library (queue/) needs nothing
+# of the project; the driver (sim/) the library alone; mlqlab's code (lab/) the driver and the
+# library; the reference model (reference/) the library alone, so that nothing it checks can make
+# it agree. The checks (tests/, its support, docs/, fuzz/, bench/) stand on all of them. An
+# internal header is named from the one include root, the top folder ("sim/scenario.hpp"); a
+# bare name would hide which layer it comes from. Fails naming each include that breaks this.
+#
+# cmake -DSOURCE_DIR= -P layers.cmake
+cmake_minimum_required(VERSION 3.21...3.25)
+if(NOT DEFINED SOURCE_DIR)
+    message(FATAL_ERROR "layers.cmake needs -DSOURCE_DIR=...")
+endif()
+
+# Each layer, and the layers that it may include.
+set(layers queue sim lab reference tests/support tests docs fuzz bench)
+set(allowed_queue queue)
+set(allowed_sim sim queue)
+set(allowed_lab lab sim queue)
+set(allowed_reference reference queue)
+set(allowed_tests/support tests/support reference lab sim queue)
+foreach(checks IN ITEMS tests docs fuzz bench)
+    set(allowed_${checks} ${layers})
+endforeach()
+
+# The layer of a path relative to the top folder, or "" when it is in none.
+function(layer_of path out)
+    set(found "")
+    foreach(layer IN LISTS layers)
+        if(path MATCHES "^${layer}/" AND found STREQUAL "")
+            set(found ${layer})
+        endif()
+    endforeach()
+    # The public headers are the library's, however they are named.
+    if(path MATCHES "^mlq/")
+        set(found queue)
+    endif()
+    set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
+set(faults)
+set(files)
+foreach(layer IN LISTS layers)
+    file(GLOB_RECURSE found RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/${layer}/*.cpp
+         ${SOURCE_DIR}/${layer}/*.hpp)
+    list(APPEND files ${found})
+endforeach()
+list(REMOVE_DUPLICATES files)
+# tests/consumer/ is a user's own project, which includes its own files as a user would.
+list(FILTER files EXCLUDE REGEX "^tests/consumer/")
+if(NOT files)
+    message(FATAL_ERROR "no C++ files under ${SOURCE_DIR}")
+endif()
+
+foreach(file IN LISTS files)
+    layer_of(${file} from)
+    get_filename_component(folder ${file} DIRECTORY)
+    file(STRINGS ${SOURCE_DIR}/${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+    foreach(line IN LISTS lines)
+        string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*([<\"])([^>\"]+)[>\"].*" "\\1;\\2" parts
+               "${line}")
+        list(GET parts 0 bracket)
+        list(GET parts 1 name)
+        if(bracket STREQUAL "\"")
+            # A public header names its siblings as its users name it, from its own folder.
+            if(file MATCHES "^queue/include/" AND EXISTS ${SOURCE_DIR}/${folder}/${name})
+                continue()
+            endif()
+            if(NOT EXISTS ${SOURCE_DIR}/${name} OR IS_DIRECTORY ${SOURCE_DIR}/${name})
+                list(APPEND faults "${file}: #include \"${name}\" names no file from the top "
+                                   "folder; name it with its folder\n")
+                continue()
+            endif()
+        endif()
+        layer_of(${name} to)
+        if(to STREQUAL "")
+            continue()  # the standard library's, or a tool's
+        endif()
+        if(NOT to IN_LIST allowed_${from})
+            list(APPEND faults "${file}: #include ${bracket}${name}: ${from}/ may include "
+                               "only ${allowed_${from}}\n")
+        endif()
+    endforeach()
+endforeach()
+
+if(faults)
+    string(REPLACE ";" "" faults "${faults}")
+    message(FATAL_ERROR "Includes that cross the layers:\n${faults}")
+endif()
+list(LENGTH files count)
+message(STATUS "${count} files, each including only what its layer may")
