@@ -66,8 +66,8 @@ foreach(file IN LISTS files)
                 continue()
             endif()
             if(NOT EXISTS ${SOURCE_DIR}/${name} OR IS_DIRECTORY ${SOURCE_DIR}/${name})
-                list(APPEND faults "${file}: #include \"${name}\" names no file from the top "
-                                   "folder; name it with its folder\n")
+                string(APPEND faults "${file}: ${line}: names no file from the top "
+                       "folder; name it with its folder\n")
                 continue()
             endif()
         endif()
@@ -76,14 +76,13 @@ foreach(file IN LISTS files)
             continue()  # the standard library's, or a tool's
         endif()
         if(NOT to IN_LIST allowed_${from})
-            list(APPEND faults "${file}: #include ${bracket}${name}: ${from}/ may include "
-                               "only ${allowed_${from}}\n")
+            string(JOIN ", " may ${allowed_${from}})
+            string(APPEND faults "${file}: ${line}: ${from}/ may include only ${may}\n")
         endif()
     endforeach()
 endforeach()
 
 if(faults)
-    string(REPLACE ";" "" faults "${faults}")
     message(FATAL_ERROR "Includes that cross the layers:\n${faults}")
 endif()
 list(LENGTH files count)
