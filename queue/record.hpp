@@ -8,7 +8,8 @@
 #include <new>
 #include <type_traits>
 
-namespace mlq {
+// Two namespaces, not mlq::detail: the library is C++11, and the driver includes this too.
+namespace mlq {  // NOLINT(modernize-concat-nested-namespaces)
 namespace detail {
 
 // A new record holding `fields`, in order, or nullptr when memory is exhausted.
