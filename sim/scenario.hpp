@@ -5,7 +5,6 @@
 // here needs the C++ runtime library: a program built on it needs the C library alone.
 
 #include <cstdint>
-#include <cstdio>
 
 #include <mlq/tiers.hpp>
 
