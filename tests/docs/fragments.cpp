@@ -2,8 +2,8 @@
 // checks or rewrites them in place. A document marks each such part; the words around it are
 // free, and only the marked part is made here:
 //
-//   <!-- begin: mlqlab ARGS -->         Markdown lines between this line and "<!-- end -->":
-//   ...                                 what `mlqlab ARGS` writes (ARGS may end "| head -n N")
+//   <!-- begin: mlqlab OPTIONS -->      Markdown lines between this line and "<!-- end -->":
+//   ...                                 what mlqlab writes with these options
 //   <!-- end -->
 //
 //   ```console                          a shown command and its output: the lines after the
@@ -16,8 +16,9 @@
 //   .\" fact: NAME ARGS                 in a manual page: the next line, ".ds STRING VALUE",
 //   .ds STRING VALUE                    holds the fact, and the text uses \*[STRING]
 //
-// A fact's ARGS are its numbers (a class, a level, a count) and then, starting with "--",
-// mlqlab's options for the scenario it is about, mlqsim's run by default.
+// A fact's ARGS are its numbers (a class, a level, a count) and mlqlab's options for the
+// scenario it is about, mlqsim's run by default. In a mark, an option is written without its
+// leading "--" ("table", "capacity=2"), since an HTML comment may not hold "--".
 //
 // Usage: mlq_doc_fragments --check|--update --root=DIR --mlqlab=PATH --mlqsim=PATH FILE...
 // Each FILE is taken under DIR. --check prints each part that differs, with what it should
@@ -180,6 +181,17 @@ std::vector<std::string> command_output(const Paths& paths, std::string_view com
     return lines;
 }
 
+// A command as a mark names it, "mlqlab figures capacity=2": mlqlab's options without their
+// leading "--", which a comment may not hold.
+std::string marked_command(std::string_view key) {
+    std::vector<std::string> words = words_of(key);
+    std::string command;
+    for (std::size_t at = 0; at < words.size(); ++at) {
+        command += (at == 0 ? "" : " ") + (at == 0 ? words[at] : "--" + words[at]);
+    }
+    return command;
+}
+
 // The facts. Each is worked out from the run that the recorder sees, which plays the scenario
 // through mlqlab's own loop.
 
@@ -301,6 +313,7 @@ const std::map<std::string, FactRule, std::less<>>& fact_rules() {
         {"last-tick", [](const Question& q) { return std::to_string(q.ticks.back().tick); }},
         {"capacity", [](const Question& q) { return std::to_string(q.scenario.capacity); }},
         {"levels", [](const Question& q) { return std::to_string(q.scenario.level_count); }},
+        {"serve-every", [](const Question& q) { return std::to_string(q.scenario.serve_every); }},
         // What was served: "never served" or "served 3 times" (CLASS, 0 for any).
         {"service",
          [](const Question& q) { return never_or_times(served(q, q.number(0)).size(), "served"); }},
@@ -491,9 +504,88 @@ std::int32_t offer_width(const Paths& paths, std::int32_t id, bool width) {
     throw BadMark("tests/expected_report.txt offers no job " + std::to_string(id));
 }
 
+std::string trimmed(std::string_view text) {
+    const std::size_t begin = text.find_first_not_of(' ');
+    if (begin == std::string_view::npos) {
+        return "";
+    }
+    return std::string(text.substr(begin, text.find_last_not_of(' ') - begin + 1));
+}
+
+// A word of the report that mlqlab writes for the scenario of `words` (WHAT, then mlqlab's
+// options): what begins an offer ("offered") and a served job ("served"), what a refused offer
+// says ("refused") and an empty dispatch ("empty"), and the labels of a job's level and class
+// ("level", "class"), told apart by the first offer whose level and class differ.
+std::string report_word(const Paths& paths, std::vector<std::string> words) {
+    if (words.empty()) {
+        throw BadMark("report-word needs what to find");
+    }
+    const std::string what = words.front();
+    words.erase(words.begin());
+    for (std::string& word : words) {
+        word = "--" + word;
+    }
+    const std::string report = output_of(paths.mlqlab, words);
+    std::vector<const char*> options{"mlqlab"};
+    for (const std::string& word : words) {
+        options.push_back(word.c_str());
+    }
+    auto parsed = std::make_unique<mlq::LabOptions>();
+    if (!mlq::parse_options(static_cast<int>(options.size()), options.data(), parsed.get(),
+                            stderr)) {
+        throw BadMark("bad options for report-word");
+    }
+    const Ticks ticks = mlq_doc::record(parsed->scenario);
+    const std::string arrow = " --> ";
+    for (const std::string& line : lines_of(report)) {
+        const std::size_t id_at = line.find(arrow + "ID ");
+        if (id_at == std::string::npos) {
+            continue;
+        }
+        // The offer, then its padding, then the served job or the empty dispatch, if any.
+        const std::size_t served_at = line.find(arrow + "ID ", id_at + 1);
+        const std::size_t offer_end =
+            served_at == std::string::npos ? line.size() : line.rfind(' ', served_at - 1);
+        const std::string offer = trimmed(line.substr(0, offer_end));
+        if (what == "offered") {
+            return trimmed(line.substr(0, id_at));
+        }
+        if (what == "served" && served_at != std::string::npos) {
+            return trimmed(line.substr(offer_end, served_at - offer_end));
+        }
+        const std::size_t id = std::stoul(line.substr(id_at + arrow.size() + 3));
+        const TickRecord& tick = ticks.at(id);
+        if (what == "refused" && !tick.accepted) {
+            const std::size_t last = offer.rfind(arrow);
+            return trimmed(offer.substr(last + arrow.size()));
+        }
+        if (what == "empty" && tick.dispatched && tick.served < 0) {
+            // The offer's padding, a run of spaces, comes before the dispatch's words.
+            const std::size_t gap = trimmed(line).empty() ? std::string::npos : line.rfind("  ");
+            if (gap != std::string::npos) {
+                return trimmed(line.substr(gap));
+            }
+        }
+        if ((what == "level" || what == "class") && tick.level != tick.class_number) {
+            // "ID 1, Priorita 2, Trieda 3": each label is followed by its number.
+            std::istringstream labels(offer.substr(id_at + arrow.size()));
+            std::string label;
+            std::string number;
+            labels >> label >> number;  // "ID 1,"
+            while (labels >> label >> number) {
+                const std::int32_t value = std::stoi(number);
+                if (value == (what == "level" ? tick.level : tick.class_number)) {
+                    return label;
+                }
+            }
+        }
+    }
+    throw BadMark("the report of that scenario has no " + what);
+}
+
 // "NAME 3 2 --capacity=2": the fact, worked out. The start-up goal is read from its file.
 std::string fact(const Paths& paths, std::string_view key) {
-    const std::vector<std::string> words = words_of(key);
+    std::vector<std::string> words = words_of(key);
     if (words.empty()) {
         throw BadMark("a fact without a name");
     }
@@ -512,6 +604,9 @@ std::string fact(const Paths& paths, std::string_view key) {
         return std::to_string(
             offer_width(paths, std::stoi(words[1]), words.front() == "offer-width"));
     }
+    if (words.front() == "report-word") {
+        return report_word(paths, std::vector<std::string>(words.begin() + 1, words.end()));
+    }
     const auto rule = fact_rules().find(words.front());
     if (rule == fact_rules().end()) {
         throw BadMark("no such fact: " + words.front());
@@ -519,10 +614,11 @@ std::string fact(const Paths& paths, std::string_view key) {
     Question q;
     std::vector<const char*> options{"mlqlab"};
     for (std::size_t at = 1; at < words.size(); ++at) {
-        if (words[at].starts_with("--")) {
-            options.push_back(words[at].c_str());
-        } else {
+        if (words[at].find_first_not_of("-0123456789") == std::string::npos) {
             q.numbers.push_back(std::stoi(words[at]));
+        } else {
+            words[at] = "--" + words[at];
+            options.push_back(words[at].c_str());
         }
     }
     auto parsed = std::make_unique<mlq::LabOptions>();
@@ -580,7 +676,7 @@ std::string remade(const Paths& paths, const std::string& name, const std::strin
                 const std::string now = join(
                     std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(at) + 1,
                                              lines.begin() + static_cast<std::ptrdiff_t>(end)));
-                const std::string want = join(command_output(paths, key));
+                const std::string want = join(command_output(paths, marked_command(key)));
                 differs(at, key, now, want);
                 out += line + "\n" + want + lines[end] + "\n";
                 at = end;
