@@ -716,6 +716,11 @@ std::string remade(const Paths& paths, const std::string& name, const std::strin
                 ++at;
                 continue;
             }
+            // In Markdown a line that begins with a comment ends the paragraph before it.
+            if (line.find_first_not_of(' ') == line.find(inline_fact) &&
+                line.find(inline_fact) != std::string::npos) {
+                throw BadMark("a fact at the start of a line, which would end its paragraph");
+            }
             std::string made;
             std::size_t from = 0;
             for (std::size_t mark; (mark = line.find(inline_fact, from)) != std::string::npos;) {
