@@ -604,6 +604,15 @@ std::string fact(const Paths& paths, std::string_view key) {
         return std::to_string(
             offer_width(paths, std::stoi(words[1]), words.front() == "offer-width"));
     }
+    if (words.front() == "report-bytes") {
+        std::ifstream file(paths.root + "/tests/expected_report.txt", std::ios::binary);
+        std::ostringstream text;
+        text << file.rdbuf();
+        if (text.str().empty()) {
+            throw BadMark("cannot read tests/expected_report.txt");
+        }
+        return grouped(static_cast<std::int32_t>(text.str().size()));
+    }
     if (words.front() == "report-word") {
         return report_word(paths, std::vector<std::string>(words.begin() + 1, words.end()));
     }
