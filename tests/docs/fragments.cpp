@@ -9,7 +9,8 @@
 //   ```console                          a shown command and its output: the lines after the
 //   $ mlqlab ARGS [| head -n N]         command, to the fence, are what it writes (mlqsim or
 //   ...                                 mlqlab, by name or by a path ending in it; "</dev/null"
-//   ```                                 may stand before the pipe)
+//   ```                                 may stand before the pipe); a block of another fence
+//                                       that shows a "$ " command is refused
 //
 //   <!-- fact: NAME ARGS -->VALUE<!-- end -->    within a Markdown line, not at its start
 //                                                (there a comment would end the paragraph)
@@ -159,6 +160,10 @@ class Remaker {
         } else if (line == "```console" && at_ + 1 < lines_.size() &&
                    lines_[at_ + 1].starts_with("$ ")) {
             remake_console();
+        } else if (line.starts_with("```") && at_ + 1 < lines_.size() &&
+                   lines_[at_ + 1].starts_with("$ ")) {
+            // Shown output is fenced "console", so that none escapes the comparison.
+            throw BadMark("a shown command in a block not fenced ```console");
         } else if (line.starts_with(roff_fact)) {
             remake_roff_fact(line.substr(roff_fact.size()));
         } else {
