@@ -1,7 +1,7 @@
 # Installs the build BUILD under PREFIX, as cmake --install --prefix does, and fails unless the
 # folder that the installed manual page PAGE (a path under PREFIX) names in its SEE ALSO, the
 # line after "the README in", holds the README; a relative path is taken under PREFIX, as the
-# page says.
+# page says. The page must have no empty line.
 # Run with cmake -P.
 foreach(variable BUILD PREFIX PAGE CONFIGURED_PREFIX)
     if(NOT DEFINED ${variable})
@@ -13,6 +13,11 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD}" --prefix "${PREFIX
                 OUTPUT_QUIET RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "cmake --install ${BUILD} --prefix ${PREFIX} failed: ${status}")
+endif()
+# An empty line is a break in the middle of a sentence, where a substitution came out empty.
+file(READ "${PREFIX}/${PAGE}" page)
+if(page MATCHES "\n[ \t]*\n" OR page MATCHES "^[ \t]*\n")
+    message(FATAL_ERROR "${PAGE} has an empty line, which breaks its text there")
 endif()
 file(STRINGS "${PREFIX}/${PAGE}" lines)
 set(in_see_also OFF)

@@ -1,0 +1,72 @@
+# Follows each relative link of each Markdown file in a documentation folder, as a reader's
+# viewer would from where the file is installed, and fails naming each link that leads to no
+# file. A compressed file (README.md.gz, as a Debian package installs it) is read uncompressed.
+#
+#   cmake -DDIR=FOLDER -P links.cmake
+#       checks FOLDER, such as the unpacked /usr/share/doc/mlqsim of a package;
+#   cmake -DBUILD=BUILD-DIR -DPREFIX=FOLDER -DDOCDIR=share/doc/mlq -P links.cmake
+#       installs BUILD-DIR under PREFIX, as cmake --install --prefix does, and checks
+#       PREFIX/DOCDIR.
+# The folder must hold the README.
+cmake_minimum_required(VERSION 3.21...3.25)
+if(DEFINED BUILD)
+    foreach(variable PREFIX DOCDIR)
+        if(NOT DEFINED ${variable})
+            message(FATAL_ERROR "links.cmake needs -D${variable}=... with -DBUILD")
+        endif()
+    endforeach()
+    file(REMOVE_RECURSE "${PREFIX}")
+    execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD}" --prefix "${PREFIX}"
+                    OUTPUT_QUIET RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "cmake --install ${BUILD} --prefix ${PREFIX} failed: ${status}")
+    endif()
+    set(DIR "${PREFIX}/${DOCDIR}")
+endif()
+if(NOT DEFINED DIR)
+    message(FATAL_ERROR "links.cmake needs -DDIR=... or -DBUILD=...")
+endif()
+get_filename_component(DIR "${DIR}" ABSOLUTE)
+if(NOT EXISTS "${DIR}/README.md" AND NOT EXISTS "${DIR}/README.md.gz")
+    message(FATAL_ERROR "${DIR} holds no README.md")
+endif()
+
+file(GLOB_RECURSE documents RELATIVE "${DIR}" "${DIR}/*.md" "${DIR}/*.md.gz")
+set(broken "")
+set(followed 0)
+foreach(document IN LISTS documents)
+    if(document MATCHES "\\.gz$")
+        execute_process(COMMAND gzip -dc "${DIR}/${document}" OUTPUT_VARIABLE text
+                        RESULT_VARIABLE status)
+        if(NOT status EQUAL 0)
+            message(FATAL_ERROR "gzip -dc ${DIR}/${document} failed: ${status}")
+        endif()
+    else()
+        file(READ "${DIR}/${document}" text)
+    endif()
+    # Inline links and pictures: [text](target) and ![text](target). Square brackets would
+    # keep CMake from splitting the list of links, so the closing one is marked by another
+    # character first.
+    string(ASCII 1 mark)
+    string(REPLACE "[" "" text "${text}")
+    string(REPLACE "]" "${mark}" text "${text}")
+    string(REGEX MATCHALL "${mark}\\([^); ]+\\)" links "${text}")
+    get_filename_component(folder "${DIR}/${document}" DIRECTORY)
+    foreach(link IN LISTS links)
+        string(REGEX REPLACE "^${mark}\\(([^)#]*)(#[^)]*)?\\)$" "\\1" target "${link}")
+        if(target STREQUAL "" OR target MATCHES "^[a-z]+:")
+            continue()  # within the page, or another site
+        endif()
+        math(EXPR followed "${followed} + 1")
+        if(NOT EXISTS "${folder}/${target}")
+            string(APPEND broken "\n  ${document}: ${target}")
+        endif()
+    endforeach()
+endforeach()
+if(followed EQUAL 0)
+    message(FATAL_ERROR "no relative link found in ${DIR}")
+endif()
+if(NOT broken STREQUAL "")
+    message(FATAL_ERROR "links that lead to no file in ${DIR}:${broken}")
+endif()
+message(STATUS "${followed} links followed in ${DIR}, each to its file")
