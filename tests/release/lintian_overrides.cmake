@@ -1,25 +1,52 @@
-# A lintian override hides a finding from every later check, so each must say why: every
-# override in debian/ follows a comment line (lintian's own form for the reason).
+# A lintian override hides a finding from every later check, so the packages carry only those
+# of one list, each with its reason: every override line in debian/ names a package and tag
+# that LIST holds, and every entry of LIST is used by an override.
 #
-# cmake -DDEBIAN=debian -P lintian_overrides.cmake
+# cmake -DDEBIAN=debian -DLIST=tests/release/lintian_overrides.txt -P lintian_overrides.cmake
 cmake_minimum_required(VERSION 3.21)
 
+# The list: "PACKAGE TAG REASON..." a line, comments and blank lines aside.
+file(STRINGS "${LIST}" entries)
+set(allowed "")
+set(problems "")
+foreach(entry IN LISTS entries)
+    if(entry MATCHES "^[ \t]*(#|$)")
+        continue()
+    endif()
+    if(NOT entry MATCHES "^([^ \t]+)[ \t]+([^ \t]+)[ \t]+[^ \t]")
+        string(APPEND problems "\n  ${LIST}: no package, tag and reason: ${entry}")
+        continue()
+    endif()
+    list(APPEND allowed "${CMAKE_MATCH_1} ${CMAKE_MATCH_2}")
+endforeach()
+
+# The overrides: "[PACKAGE[ TYPE]: ]TAG [CONTEXT]" a line; a source override names no package.
 file(GLOB files "${DEBIAN}/*.lintian-overrides" "${DEBIAN}/source/lintian-overrides")
-set(bare "")
+set(used "")
 foreach(file IN LISTS files)
+    get_filename_component(name "${file}" NAME)
+    string(REGEX REPLACE "\\.lintian-overrides$" "" package "${name}")
+    if(name STREQUAL "lintian-overrides")
+        set(package source)
+    endif()
     file(STRINGS "${file}" lines)
-    set(reason OFF)
     foreach(line IN LISTS lines)
-        if(line MATCHES "^[ \t]*#[ \t]*[^ \t]")
-            set(reason ON)
-        elseif(line MATCHES "^[ \t]*$")
-            # A blank line ends the comment: the reason stands right above its overrides.
-            set(reason OFF)
-        elseif(NOT reason)
-            string(APPEND bare "\n  ${file}: ${line}")
+        if(line MATCHES "^[ \t]*(#|$)")
+            continue()
         endif()
+        string(REGEX REPLACE "^[^ \t:]+( [a-z]+)?:[ \t]*" "" tag_and_context "${line}")
+        string(REGEX MATCH "^[^ \t]+" tag "${tag_and_context}")
+        if(NOT "${package} ${tag}" IN_LIST allowed)
+            string(APPEND problems "\n  ${file}: ${line} (${package} ${tag} is not in ${LIST})")
+        endif()
+        list(APPEND used "${package} ${tag}")
     endforeach()
 endforeach()
-if(bare)
-    message(FATAL_ERROR "lintian overrides without a comment that gives the reason:${bare}")
+foreach(entry IN LISTS allowed)
+    if(NOT entry IN_LIST used)
+        string(APPEND problems "\n  ${LIST}: ${entry} overrides nothing in ${DEBIAN}")
+    endif()
+endforeach()
+if(problems)
+    message(FATAL_ERROR "lintian overrides that are not the listed ones:${problems}")
 endif()
