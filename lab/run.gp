@@ -123,7 +123,8 @@ if (capacity_shown) {
 }
 eval timeline
 
-# The queues, on the same ticks.
+# The queues, on the same ticks. The key above names their lines; each still has its title in
+# the SVG.
 unset key
 set tmargin at screen at(top_px + timeline_px + gap_px)
 set bmargin at screen at(top_px + timeline_px + gap_px + panel_px)
@@ -142,7 +143,8 @@ if (capacity_shown) {
 if (queue_count > 0) {
     panel = panel . ', for [q=1:queue_count] $queues index (q-1) using 1:2 with steps ' . \
         'lc rgb shade(word(queue_classes, q) + 0, word(queue_levels, q) + 0) ' . \
-        'dt dashes(word(queue_levels, q)) lw 2 notitle, ' . \
+        'dt dashes(word(queue_levels, q)) lw 2 ' . \
+        'title sprintf("queue of class %s level %s", word(queue_classes, q), word(queue_levels, q)), ' . \
         'for [q=1:queue_count] $queues index (q-1) using 1:2 with points ' . \
         'lc rgb shade(word(queue_classes, q) + 0, word(queue_levels, q) + 0) ' . \
         'pt marker(word(queue_levels, q)) ps 0.7 notitle'

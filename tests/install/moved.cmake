@@ -2,7 +2,8 @@
 # installed into WORK/installed, that folder renamed to WORK/moved, and the program run from
 # there must write the whole report. Nothing is left at the first place for a path fixed at
 # build or install time to find. Where gnuplot is found (GNUPLOT), mlqlab must find its script
-# there too and draw mlqsim's run as PICTURE has it.
+# there too and draw mlqsim's run as PICTURE has it
+# (compared as docs/run_picture.cmake compares it).
 #
 # cmake -DBUILD_DIR= -DWORK= -DEXPECTED= -DPICTURE= [-DGNUPLOT=] -P moved.cmake
 cmake_minimum_required(VERSION 3.21...3.25)
@@ -21,9 +22,15 @@ if(NOT status STREQUAL "0")
 endif()
 if(GNUPLOT)
     mlq_run(out ${WORK}/moved/bin/mlqlab --svg=${WORK}/moved.svg)
-    file(READ ${WORK}/moved.svg drawn)
-    file(READ ${PICTURE} committed)
-    if(NOT drawn STREQUAL committed)
+    # Compared as the documents' check compares it: byte for byte only with the gnuplot that
+    # drew PICTURE.
+    get_filename_component(docs ${PICTURE} DIRECTORY)
+    execute_process(COMMAND ${CMAKE_COMMAND} -DCOMPARE=${WORK}/moved.svg -DOUTPUT=${PICTURE}
+                            -DINPUT=${docs}/run-gnuplot.txt -DGNUPLOT=${GNUPLOT}
+                            -DVERSION_FILE=${docs}/run-gnuplot-version.txt
+                            -P ${docs}/run_picture.cmake
+                    RESULT_VARIABLE status)
+    if(NOT status STREQUAL "0")
         message(FATAL_ERROR "mlqlab, moved with its prefix, drew another picture than ${PICTURE}")
     endif()
 endif()
