@@ -79,14 +79,20 @@ int write_picture() {
     if (options.output == mlq::LabOutput::svg) {
         result = mlq::draw_picture(options, script, stderr, &hierarchy);
     } else {
-        const std::int32_t status =
-            mlq::write_gnuplot_input(options.scenario, script, stdout, &hierarchy);
-        if (status == -1) {
+        // Made whole first, so that a failed write is seen with its reason.
+        char* input = nullptr;
+        std::size_t size = 0;
+        if (mlq::gnuplot_input(options.scenario, script, &input, &size, &hierarchy) != 0) {
             std::fputs("mlqlab: out of memory\n", stderr);
+            result = 1;
+        } else if (std::fwrite(input, 1, size, stdout) != size) {
+            std::fprintf(stderr, "mlqlab: cannot write standard output: %s\n",
+                         std::strerror(errno));
             result = 1;
         } else {
             result = written_out();
         }
+        std::free(input);
     }
     std::free(script);
     return result;

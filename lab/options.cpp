@@ -233,9 +233,10 @@ bool parse_options(int argc, char* const* argv, LabOptions* options, std::FILE* 
             break;
         }
         if (option == ':') {
-            return refuse_option(err, optopt, nullptr,
-                                 "this option needs a value, given as "
-                                 "--name=VALUE or --name VALUE");
+            std::array<char, 64> why{};
+            std::snprintf(why.data(), why.size(), "needs a value: --%s=VALUE or --%s VALUE",
+                          name_of(optopt), name_of(optopt));
+            return refuse_option(err, optopt, nullptr, why.data());
         }
         if (option == '?') {
             if (optopt > 0 && optopt < option_count) {
@@ -305,6 +306,10 @@ bool parse_options(int argc, char* const* argv, LabOptions* options, std::FILE* 
     return jobs == nullptr || read_jobs(jobs, options, err);
 }
 
+const char* option_name(std::size_t index) {
+    return index < long_options.size() ? long_options[index].name : nullptr;
+}
+
 void print_help(std::FILE* out) {
     // The limits and the defaults are those the options are read with.
     std::array<char, 64> jobs{};
@@ -344,7 +349,8 @@ void print_help(std::FILE* out) {
         "                   \"no route\" when some jobs had none; a wait is the tick served\n"
         "                   less the tick offered, a wait so far the last tick less the\n"
         "                   tick offered; the mean is to one decimal, rounded half up\n"
-        "  --svg=FILE       draw the run into FILE with gnuplot, at most %d ticks\n"
+        "  --svg=FILE       draw the run into FILE with gnuplot, at most %d jobs (one a\n"
+        "                   tick, so at most as many ticks)\n"
         "  --gnuplot        write what --svg hands to gnuplot (the run's data and the\n"
         "                   script run.gp), so that it can be changed and drawn by hand\n"
         "  --help           show this and exit\n"

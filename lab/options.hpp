@@ -3,6 +3,7 @@
 // mlqlab's command line.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -34,6 +35,9 @@ struct LabOptions {
 // only one option has. Returns true, or false after one line on `err` that names the option
 // and its value (control characters escaped, a long value cut) and points to --help.
 bool parse_options(int argc, char* const* argv, LabOptions* options, std::FILE* err);
+
+// The name of option `index` (0 for the first), without its dashes; nullptr past the last.
+const char* option_name(std::size_t index);
 
 // What --help prints.
 void print_help(std::FILE* out);

@@ -349,24 +349,6 @@ bool exchange(Fd& to_gnuplot, Fd& picture_end, Fd& message_end, const char* inpu
     return picture.finish();
 }
 
-// The run's input to gnuplot, in memory from std::malloc (to be freed with std::free). Returns
-// write_gnuplot_input's status, -1 also when the memory for it ran out.
-std::int32_t gnuplot_input(const LabOptions& options, const char* script, char** input,
-                           std::size_t* size, ClassNode** hierarchy) {
-    *input = nullptr;
-    *size = 0;
-    std::FILE* memory = open_memstream(input, size);
-    if (memory == nullptr) {
-        *hierarchy = nullptr;
-        return -1;
-    }
-    std::int32_t status = write_gnuplot_input(options.scenario, script, memory, hierarchy);
-    if (std::fclose(memory) != 0 && status == 0) {
-        status = -1;
-    }
-    return status;
-}
-
 // Runs gnuplot on `input` into the temporary picture. Returns the exit status of draw_picture.
 int run_gnuplot(const LabOptions& options, const char* input, std::size_t size,
                 TemporaryPicture& temporary, std::FILE* err) {
@@ -433,6 +415,27 @@ int run_gnuplot(const LabOptions& options, const char* input, std::size_t size,
 
 }  // namespace
 
+std::int32_t gnuplot_input(const Scenario& scenario, const char* script, char** input,
+                           std::size_t* size, ClassNode** hierarchy) {
+    *input = nullptr;
+    *size = 0;
+    std::FILE* memory = open_memstream(input, size);
+    if (memory == nullptr) {
+        *hierarchy = nullptr;
+        return -1;
+    }
+    std::int32_t status = write_gnuplot_input(scenario, script, memory, hierarchy);
+    if (std::fclose(memory) != 0 && status == 0) {
+        status = -1;
+    }
+    if (status != 0) {
+        std::free(*input);
+        *input = nullptr;
+        *size = 0;
+    }
+    return status;
+}
+
 char* read_text_file(const char* path) {
     std::FILE* file = std::fopen(path, "rb");
     if (file == nullptr) {
@@ -472,7 +475,7 @@ int draw_picture(const LabOptions& options, const char* script, std::FILE* err,
     }
     char* input = nullptr;
     std::size_t size = 0;
-    const std::int32_t status = gnuplot_input(options, script, &input, &size, hierarchy);
+    const std::int32_t status = gnuplot_input(options.scenario, script, &input, &size, hierarchy);
     int result = 0;
     if (status == -1) {
         std::fputs("mlqlab: out of memory\n", err);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 #include "options.hpp"
@@ -9,6 +11,12 @@ namespace mlq {
 // The whole text of the file at `path`, in memory from std::malloc (to be freed with
 // std::free), or nullptr with errno set when it cannot be read.
 char* read_text_file(const char* path);
+
+// What --svg hands gnuplot for `scenario` (write_gnuplot_input's text), in memory from
+// std::malloc (to be freed with std::free). Returns write_gnuplot_input's status, -1 also when
+// the memory for it ran out.
+std::int32_t gnuplot_input(const Scenario& scenario, const char* script, char** input,
+                           std::size_t* size, ClassNode** hierarchy);
 
 // Draws the scenario of `options` into the file options.svg_path: gnuplot, found on PATH and
 // started with posix_spawnp, reads the run's data and `script` (the text of run.gp) on its

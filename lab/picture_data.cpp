@@ -165,13 +165,24 @@ void write_queues(const Scenario& scenario, const PictureRun& run, std::FILE* ou
 
 // The classes and levels that the run's jobs were sent to, in class and level order, for the
 // key: used_classes and used_levels.
+// A kind's route may name a level beyond the scenario's (its job is refused); it is shaded and
+// keyed as a level of its own.
+std::int32_t levels_shown(const Scenario& scenario, const PictureRun& run) {
+    std::int32_t highest = scenario.level_count;
+    for (std::int32_t id = 0; id < scenario.tick_count; ++id) {
+        highest = run.jobs[id].place.level > highest ? run.jobs[id].place.level : highest;
+    }
+    return highest;
+}
+
 void write_used(const Scenario& scenario, const PictureRun& run, std::FILE* out) {
+    const std::int32_t levels = levels_shown(scenario, run);
     for (const char* which : {"classes", "levels"}) {
         std::fprintf(out, "used_%s = \"", which);
         bool first = true;
-        for (std::int32_t queue = 0; queue < run.queue_count; ++queue) {
-            const std::int32_t class_number = queue / scenario.level_count + 1;
-            const std::int32_t level = queue % scenario.level_count + 1;
+        for (std::int32_t queue = 0; queue < class_count * levels; ++queue) {
+            const std::int32_t class_number = queue / levels + 1;
+            const std::int32_t level = queue % levels + 1;
             bool used = false;
             for (std::int32_t id = 0; id < scenario.tick_count && !used; ++id) {
                 used = run.jobs[id].place.class_number == class_number &&
@@ -191,14 +202,16 @@ void write_input(const Scenario& scenario, const char* script, const PictureRun&
     PictureTitle title{};
     picture_title(scenario, title);
     const Fates fates = count_fates(scenario, run);
-    std::fprintf(out,
-                 "# The picture of a run of mlqlab: its sizes and data, then the script run.gp.\n"
-                 "ticks = %d\nlevels = %d\ncapacity = %d\nlongest = %d\ntitle = \"%s\"\n"
-                 "label_chars = %d\nserved_count = %d\nqueued_count = %d\nrefused_count = %d\n"
-                 "no_route = %d\n",
-                 scenario.tick_count, scenario.level_count, scenario.capacity, run.longest,
-                 title.data(), fates.label_chars, fates.served, fates.queued, fates.refused,
-                 fates.no_route ? 1 : 0);
+    std::fprintf(
+        out,
+        "# The picture of a run of mlqlab: its sizes and data, then the script run.gp. The\n"
+        "# levels are the scenario's, or more when a kind's route names a level beyond.\n"
+        "ticks = %d\nlevels = %d\ncapacity = %d\nlongest = %d\ntitle = \"%s\"\n"
+        "label_chars = %d\nserved_count = %d\nqueued_count = %d\nrefused_count = %d\n"
+        "no_route = %d\n",
+        scenario.tick_count, levels_shown(scenario, run), scenario.capacity, run.longest,
+        title.data(), fates.label_chars, fates.served, fates.queued, fates.refused,
+        fates.no_route ? 1 : 0);
     write_used(scenario, run, out);
     write_jobs(scenario, run, out);
     write_queues(scenario, run, out);
@@ -266,7 +279,7 @@ std::int32_t write_gnuplot_input(const Scenario& scenario, const char* script, s
         status = record_picture_run(scenario, hierarchy, &run);
         if (status == 0) {
             write_input(scenario, script, run, out);
-            status = std::fflush(out) == 0 && std::ferror(out) == 0 ? 0 : -3;
+            status = std::ferror(out) == 0 ? 0 : -3;
         }
     }
     std::free(run.jobs);
