@@ -147,6 +147,44 @@ class TemporaryPicture {
     struct sigaction old_term_ {};
 };
 
+// Text written through a FILE into memory of our own, from std::malloc, so that it is freed as
+// it was allocated (open_memstream's would come from inside the C library).
+struct Growing {
+    char* data;
+    std::size_t size;
+    std::size_t room;
+};
+
+ssize_t grow_write(void* cookie, const char* bytes, std::size_t count) {
+    auto* text = static_cast<Growing*>(cookie);
+    if (text->size + count + 1 > text->room) {
+        std::size_t room = text->room < 4096 ? 4096 : text->room * 2;
+        while (room < text->size + count + 1) {
+            room *= 2;
+        }
+        auto* bigger = static_cast<char*>(std::malloc(room));
+        if (bigger == nullptr) {
+            errno = ENOMEM;
+            return -1;
+        }
+        if (text->size > 0) {
+            std::memcpy(bigger, text->data, text->size);
+        }
+        std::free(text->data);
+        text->data = bigger;
+        text->room = room;
+    }
+    std::memcpy(text->data + text->size, bytes, count);
+    text->size += count;
+    text->data[text->size] = '\0';
+    return static_cast<ssize_t>(count);
+}
+
+std::FILE* open_growing(Growing* text) {
+    *text = Growing{nullptr, 0, 0};
+    return fopencookie(text, "w", cookie_io_functions_t{nullptr, grow_write, nullptr, nullptr});
+}
+
 // Writes all of `size` bytes to `fd`; false with errno set.
 bool write_all(int fd, const char* data, std::size_t size) {
     while (size > 0) {
@@ -419,7 +457,8 @@ std::int32_t gnuplot_input(const Scenario& scenario, const char* script, char** 
                            std::size_t* size, ClassNode** hierarchy) {
     *input = nullptr;
     *size = 0;
-    std::FILE* memory = open_memstream(input, size);
+    Growing text{};
+    std::FILE* memory = open_growing(&text);
     if (memory == nullptr) {
         *hierarchy = nullptr;
         return -1;
@@ -428,12 +467,16 @@ std::int32_t gnuplot_input(const Scenario& scenario, const char* script, char** 
     if (std::fclose(memory) != 0 && status == 0) {
         status = -1;
     }
-    if (status != 0) {
-        std::free(*input);
-        *input = nullptr;
-        *size = 0;
+    if (status != 0 && status != -2) {
+        status = -1;  // all that fails in memory is memory
     }
-    return status;
+    if (status != 0) {
+        std::free(text.data);
+        return status;
+    }
+    *input = text.data;
+    *size = text.size;
+    return 0;
 }
 
 char* read_text_file(const char* path) {
@@ -441,9 +484,8 @@ char* read_text_file(const char* path) {
     if (file == nullptr) {
         return nullptr;
     }
-    char* text = nullptr;
-    std::size_t size = 0;
-    std::FILE* memory = open_memstream(&text, &size);
+    Growing text{};
+    std::FILE* memory = open_growing(&text);
     bool read = memory != nullptr;
     std::array<char, 8192> buffer{};
     for (std::size_t got = 0;
@@ -457,11 +499,18 @@ char* read_text_file(const char* path) {
         read = false;
     }
     if (!read) {
-        std::free(text);
+        std::free(text.data);
         errno = read_errno;
         return nullptr;
     }
-    return text;
+    if (text.data == nullptr) {
+        // An empty script: an empty text of our own.
+        text.data = static_cast<char*>(std::malloc(1));
+        if (text.data != nullptr) {
+            text.data[0] = '\0';
+        }
+    }
+    return text.data;
 }
 
 int draw_picture(const LabOptions& options, const char* script, std::FILE* err,

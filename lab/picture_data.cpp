@@ -279,7 +279,7 @@ std::int32_t write_gnuplot_input(const Scenario& scenario, const char* script, s
         status = record_picture_run(scenario, hierarchy, &run);
         if (status == 0) {
             write_input(scenario, script, run, out);
-            status = std::ferror(out) == 0 ? 0 : -3;
+            status = std::fflush(out) == 0 && std::ferror(out) == 0 ? 0 : -3;
         }
     }
     std::free(run.jobs);

@@ -19,8 +19,10 @@
 #include <thread>
 #include <vector>
 
+#include "alloc_fail.hpp"
 #include "lab.hpp"
 #include "options.hpp"
+#include "picture.hpp"
 #include "process.hpp"
 #include "support.hpp"
 
@@ -664,6 +666,128 @@ TEST(LabPicture, PathUnsetFindsGnuplotInTheDefaultPath) {
     const Outcome outcome = run_lab({"--ticks=4", "--svg=" + dir.path() + "/a.svg"}, &environment);
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"a.svg"});
+}
+
+// draw_picture in this process, as a program that embeds it would call it: with gnuplot found
+// through an empty PATH entry (the current folder), with SIGCHLD ignored by the caller, and
+// failing again and again without a file descriptor left open.
+class DrawInProcess : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_FALSE(dir_.path().empty());
+        fake_gnuplot(dir_.path(),
+                     "cat >/dev/null; printf '<svg>\\n<title>mlq_run</title>\\n</svg>\\n'");
+        const char* path = std::getenv("PATH");
+        old_path_ = path == nullptr ? "" : path;
+        ASSERT_NE(getcwd(old_folder_.data(), old_folder_.size()), nullptr);
+        options_.scenario = mlq::fixed_run;
+        target_ = dir_.path() + "/a.svg";
+        options_.svg_path = target_.c_str();
+        options_.output = mlq::LabOutput::svg;
+    }
+    void TearDown() override {
+        setenv("PATH", old_path_.c_str(), 1);
+        EXPECT_EQ(chdir(old_folder_.data()), 0);
+    }
+    int draw() {
+        std::FILE* err = std::tmpfile();
+        mlq::ClassNode* hierarchy = nullptr;
+        const int status = mlq::draw_picture(options_, "", err, &hierarchy);
+        mlq_ref::release_run(hierarchy);
+        said_ = mlq_test::contents(err);
+        std::fclose(err);
+        return status;
+    }
+    static std::size_t open_fds() {
+        return static_cast<std::size_t>(
+            std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                          std::filesystem::directory_iterator()));
+    }
+
+    ScratchDir dir_;
+    std::string old_path_;
+    std::array<char, 4096> old_folder_{};
+    static mlq::LabOptions options_;
+    std::string target_;
+    std::string said_;
+};
+
+mlq::LabOptions DrawInProcess::options_;
+
+const char* const fake_picture =
+    "<svg>\n<title>capacity 4, 3 levels, 30 ticks, a dispatch every 2 ticks, jobs "
+    "1,2,3</title>\n</svg>\n";
+
+// Every allocation on the picture's way to gnuplot failing in turn: told as -1, nothing left
+// (the suite counts what is left), and the input whole once none fails.
+TEST(LabPictureMemory, InputReportsExhaustionAndLeavesNothing) {
+    MLQ_SKIP_WITHOUT_SEAM();
+    std::int32_t reported = 0;
+    for (std::int64_t nth = 1;; ++nth) {
+        SCOPED_TRACE(testing::Message() << "allocation " << nth << " fails");
+        const mlq_test::FailNthAllocation failure{nth};
+        char* input = nullptr;
+        std::size_t size = 0;
+        mlq::ClassNode* hierarchy = nullptr;
+        const std::int32_t status =
+            mlq::gnuplot_input(mlq::fixed_run, "SCRIPT\n", &input, &size, &hierarchy);
+        mlq_ref::release_run(hierarchy);
+        if (!failure.failed()) {
+            ASSERT_EQ(status, 0);
+            EXPECT_TRUE(std::string_view(input, size).ends_with("\nSCRIPT\n"));
+            std::free(input);
+            break;
+        }
+        EXPECT_TRUE(status == 0 || status == -1) << status;
+        EXPECT_TRUE(status != 0 || input != nullptr);
+        std::free(input);
+        reported += status == -1 ? 1 : 0;
+    }
+    EXPECT_GT(reported, 30);
+}
+
+TEST_F(DrawInProcess, FindsGnuplotThroughAnEmptyPathEntry) {
+    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+    for (const char* path : {"/nonexistent:", ":/nonexistent", "/nonexistent::/nonexistent"}) {
+        setenv("PATH", path, 1);
+        EXPECT_EQ(draw(), 0) << path << ": " << said_;
+        EXPECT_EQ(mlq_test::read_file(target_), fake_picture) << path;
+        std::filesystem::remove(target_);
+    }
+}
+
+TEST_F(DrawInProcess, DrawsWithSigchldIgnored) {
+    setenv("PATH", dir_.path().c_str(), 1);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction before {};
+    sigaction(SIGCHLD, &ignore, &before);
+    const int status = draw();
+    struct sigaction after {};
+    sigaction(SIGCHLD, &before, &after);
+    EXPECT_EQ(status, 0) << said_;
+    EXPECT_EQ(mlq_test::read_file(target_), fake_picture);
+    // And the caller's setting is given back.
+    EXPECT_EQ(after.sa_handler, SIG_IGN);
+}
+
+TEST_F(DrawInProcess, FailuresLeaveNoFileDescriptorOpen) {
+    const std::string failing = dir_.path() + "/failing";
+    ASSERT_EQ(mkdir(failing.c_str(), 0755), 0);
+    fake_gnuplot(failing, "cat >/dev/null; exit 1");
+    const std::size_t before = open_fds();
+    const std::string missing = dir_.path() + "/missing/a.svg";
+    for (int round = 0; round < 3; ++round) {
+        setenv("PATH", failing.c_str(), 1);
+        EXPECT_EQ(draw(), 1);
+        setenv("PATH", "/nonexistent", 1);
+        EXPECT_EQ(draw(), 2);
+        options_.svg_path = missing.c_str();
+        EXPECT_EQ(draw(), 2);
+        options_.svg_path = target_.c_str();
+    }
+    EXPECT_EQ(open_fds(), before);
+    EXPECT_EQ(names_in(dir_.path()), (std::vector<std::string>{"failing", "gnuplot"}));
 }
 
 }  // namespace
