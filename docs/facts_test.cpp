@@ -412,8 +412,8 @@ INSTANTIATE_TEST_SUITE_P(
         // mlqlab(1)
         Fact{"LabPageLimits", mlqlab_page,
              R"(The levels of each class, 1 to (\d+)\..*The ticks to play, 1 to (\d+)\..*At most )"
-             R"((\d+) items, apart by commas.*At the limits \((\d+) ticks and.*At most (\d+) )"
-             R"(ticks; the picture grows.*or with more than (\d+) ticks\.)",
+             R"((\d+) items, separated by commas.*At the limits \((\d+) ticks and.*At most (\d+) )"
+             R"(jobs, one a tick;.*or with more than (\d+) ticks\.)",
              [] {
                  return std::vector<std::string>{
                      limit(mlq::level_limit),       limit(mlq::tick_limit),
