@@ -14,7 +14,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <string_view>
 
 #include "lab.hpp"
 
@@ -233,14 +232,16 @@ class PictureCopy {
             return;
         }
         head_done_ = true;
-        constexpr std::string_view named = "<title>mlq_run</title>";
-        const std::string_view head(head_.data(), used_);
-        const std::size_t at = head.find(named);
-        if (at == std::string_view::npos) {
-            written_ = written_ && write_all(fd_, head.data(), head.size());
+        constexpr char named[] = "<title>mlq_run</title>";
+        constexpr std::size_t named_length = sizeof named - 1;
+        const auto* found =
+            static_cast<const char*>(memmem(head_.data(), used_, named, named_length));
+        if (found == nullptr) {
+            written_ = written_ && write_all(fd_, head_.data(), used_);
             return;
         }
-        written_ = written_ && write_all(fd_, head.data(), at) && write_all(fd_, "<title>", 7);
+        const auto at = static_cast<std::size_t>(found - head_.data());
+        written_ = written_ && write_all(fd_, head_.data(), at) && write_all(fd_, "<title>", 7);
         // The title holds digits, commas, colons, minus signs and words: nothing to escape but
         // in principle '&' and '<'.
         for (const char* c = title_; *c != '\0' && written_; ++c) {
@@ -248,8 +249,9 @@ class PictureCopy {
                        : *c == '<' ? write_all(fd_, "&lt;", 4)
                                    : write_all(fd_, c, 1);
         }
-        const std::string_view rest = head.substr(at + named.size() - 8);
-        written_ = written_ && write_all(fd_, rest.data(), rest.size());
+        // From "</title>" on.
+        const std::size_t rest = at + named_length - 8;
+        written_ = written_ && write_all(fd_, head_.data() + rest, used_ - rest);
     }
 
     int fd_;
