@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -554,6 +556,32 @@ TEST_P(LabPictures, DrawQuietly) {
         key.insert((*match)[1].str());
     }
     EXPECT_EQ(key, std::set<std::string>(row.key.begin(), row.key.end()));
+    // Each level of a class is lighter than the one before it, in its key entry's line: the
+    // levels stay apart in greyscale.
+    std::map<int, std::map<int, double>> lightness;  // by class, then level
+    for (std::size_t at = svg.find("<title>class "); at != std::string::npos;
+         at = svg.find("<title>class ", at + 1)) {
+        int class_number = 0;
+        int level = 0;
+        ASSERT_EQ(std::sscanf(svg.c_str() + at, "<title>class %d level %d", &class_number, &level),
+                  2);
+        const std::size_t stroke = svg.find("<path stroke='rgb(", at);
+        ASSERT_NE(stroke, std::string::npos);
+        int red = 0;
+        int green = 0;
+        int blue = 0;
+        ASSERT_EQ(
+            std::sscanf(svg.c_str() + stroke, "<path stroke='rgb(%d, %d, %d)", &red, &green, &blue),
+            3);
+        lightness[class_number][level] = 0.299 * red + 0.587 * green + 0.114 * blue;
+    }
+    for (const auto& [class_number, levels] : lightness) {
+        double before = -1;
+        for (const auto& [level, grey] : levels) {
+            EXPECT_GT(grey, before + 10) << "class " << class_number << " level " << level;
+            before = grey;
+        }
+    }
     std::size_t rows = 0;
     const std::regex label(R"(>job (\d+) \((no route|\d, \d+)\)<)");
     for (auto match = std::sregex_iterator(svg.begin(), svg.end(), label);
