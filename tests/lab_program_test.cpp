@@ -356,13 +356,16 @@ TEST(LabPromises, OptionsOfThePageAndHelpAreThoseTaken) {
     }
     EXPECT_EQ(in_page, taken);
     EXPECT_EQ(in_help, taken);
-    // And each is taken by the program, alone or with the value it needs.
+    // And each is taken by the program, alone or with the value it needs (--help, given too,
+    // keeps it from doing more).
+    const ScratchDir dir;
     for (const std::string& option : taken) {
         const bool valued = option == "--capacity" || option == "--levels" || option == "--ticks" ||
                             option == "--serve-every" || option == "--jobs";
-        const Outcome outcome = option == "--help"
-                                    ? run_lab({option})
-                                    : run_lab({valued ? option + "=1" : option, "--help"});
+        const std::string given = option == "--svg" ? option + "=" + dir.path() + "/a.svg"
+                                  : valued          ? option + "=1"
+                                                    : option;
+        const Outcome outcome = option == "--help" ? run_lab({option}) : run_lab({given, "--help"});
         EXPECT_EQ(outcome.status, 0) << option << ": " << outcome.err;
     }
 }
