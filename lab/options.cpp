@@ -214,6 +214,57 @@ bool read_jobs(const char* list, LabOptions* options, std::FILE* err) {
 
 }  // namespace
 
+namespace {
+
+// What getopt_long found wrong: a missing value (':'), or an unknown option or one that takes
+// no value ('?'), given as `arg`.
+bool refuse_getopt(std::FILE* err, int found, const char* arg) {
+    if (found == ':') {
+        std::array<char, 64> why{};
+        std::snprintf(why.data(), why.size(), "needs a value: --%s=VALUE or --%s VALUE",
+                      name_of(optopt), name_of(optopt));
+        return refuse_option(err, optopt, nullptr, why.data());
+    }
+    if (optopt > 0 && optopt < option_count) {
+        return refuse(err, arg, "this option takes no value");
+    }
+    return refuse(err, arg, "unknown option, or the beginning of more than one");
+}
+
+// The output chosen, from the option that chose it (0 for none: the report).
+LabOutput output_of(int option) {
+    switch (option) {
+        case table_option:
+            return LabOutput::table;
+        case figures_option:
+            return LabOutput::figures;
+        case svg_option:
+            return LabOutput::svg;
+        case gnuplot_option:
+            return LabOutput::gnuplot;
+        default:
+            return LabOutput::report;
+    }
+}
+
+// Takes `option`, one of those that choose what is written, unless one was chosen already.
+bool choose_output(std::FILE* err, int option, int* output, LabOptions* options) {
+    if (*output != 0) {
+        return refuse_option(err, option, optarg,
+                             "give one of --table, --figures, --svg and --gnuplot");
+    }
+    *output = option;
+    if (option == svg_option) {
+        if (*optarg == '\0') {
+            return refuse_option(err, option, optarg, "--svg names the file to write");
+        }
+        options->svg_path = optarg;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool parse_options(int argc, char* const* argv, LabOptions* options, std::FILE* err) {
     options->scenario = fixed_run;
     options->output = LabOutput::report;
@@ -232,19 +283,8 @@ bool parse_options(int argc, char* const* argv, LabOptions* options, std::FILE* 
         if (option == -1) {
             break;
         }
-        if (option == ':') {
-            std::array<char, 64> why{};
-            std::snprintf(why.data(), why.size(), "needs a value: --%s=VALUE or --%s VALUE",
-                          name_of(optopt), name_of(optopt));
-            return refuse_option(err, optopt, nullptr, why.data());
-        }
-        if (option == '?') {
-            if (optopt > 0 && optopt < option_count) {
-                return refuse(err, argv[optind - 1], "this option takes no value");
-            }
-            return refuse(err, argv[optind - 1],
-                          "unknown option, or the beginning of more "
-                          "than one");
+        if (option == ':' || option == '?') {
+            return refuse_getopt(err, option, argv[optind - 1]);
         }
         if (given[static_cast<std::size_t>(option)]) {
             return refuse_option(err, option, optarg, "this option is given twice");
@@ -264,17 +304,8 @@ bool parse_options(int argc, char* const* argv, LabOptions* options, std::FILE* 
             case figures_option:
             case svg_option:
             case gnuplot_option:
-                if (output != 0) {
-                    return refuse_option(err, option, optarg,
-                                         "give one of --table, --figures, --svg and --gnuplot");
-                }
-                output = option;
-                if (option == svg_option) {
-                    if (*optarg == '\0') {
-                        return refuse_option(err, option, optarg, "--svg names the file to write");
-                    }
-                    options->output = LabOutput::svg;
-                    options->svg_path = optarg;
+                if (!choose_output(err, option, &output, options)) {
+                    return false;
                 }
                 break;
             case help_option:
@@ -290,19 +321,7 @@ bool parse_options(int argc, char* const* argv, LabOptions* options, std::FILE* 
     if (optind < argc) {
         return refuse(err, argv[optind], "mlqlab takes options only");
     }
-    switch (output) {
-        case table_option:
-            options->output = LabOutput::table;
-            break;
-        case figures_option:
-            options->output = LabOutput::figures;
-            break;
-        case gnuplot_option:
-            options->output = LabOutput::gnuplot;
-            break;
-        default:
-            break;
-    }
+    options->output = output_of(output);
     return jobs == nullptr || read_jobs(jobs, options, err);
 }
 

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,12 +11,11 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
 #include "lab.hpp"
-
-extern char** environ;
 
 namespace mlq {
 
@@ -210,9 +208,9 @@ class PictureCopy {
         while (!head_done_ && size > 0) {
             head_[used_++] = *data++;
             --size;
-            if (used_ == head_.size()) {
-                finish_head();
-            } else if (used_ >= 8 && std::memcmp(&head_[used_ - 8], "</title>", 8) == 0) {
+            const bool title_ended =
+                used_ >= 8 && std::memcmp(&head_[used_ - 8], "</title>", 8) == 0;
+            if (used_ == head_.size() || title_ended) {
                 finish_head();
             }
         }
@@ -232,8 +230,8 @@ class PictureCopy {
             return;
         }
         head_done_ = true;
-        constexpr char named[] = "<title>mlq_run</title>";
-        constexpr std::size_t named_length = sizeof named - 1;
+        const char* const named = "<title>mlq_run</title>";
+        const std::size_t named_length = std::strlen(named);
         const auto* found =
             static_cast<const char*>(memmem(head_.data(), used_, named, named_length));
         if (found == nullptr) {
@@ -337,6 +335,44 @@ pid_t start_gnuplot(const std::array<int, 3>& ends) {
     return child;
 }
 
+// Sends what `input` still holds to gnuplot once it can take more; closes the pipe once all is
+// sent, or when gnuplot stops reading (its status then tells why).
+void send_more(Fd& to_gnuplot, const char* input, std::size_t size, std::size_t* sent) {
+    const ssize_t wrote = write(to_gnuplot.get(), input + *sent, size - *sent);
+    if (wrote < 0) {
+        if (errno != EINTR && errno != EAGAIN) {
+            to_gnuplot.close();
+        }
+        return;
+    }
+    *sent += static_cast<std::size_t>(wrote);
+    if (*sent == size) {
+        to_gnuplot.close();
+    }
+}
+
+// Reads what gnuplot wrote on `end`: its picture (`picture` given) or its messages. Closes
+// `end` at its end.
+void take_more(Fd& end, PictureCopy* picture, Messages* messages) {
+    std::array<char, 65536> buffer{};
+    const ssize_t got = read(end.get(), buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) {
+        return;
+    }
+    if (got <= 0) {
+        end.close();
+        return;
+    }
+    const auto count = static_cast<std::size_t>(got);
+    if (picture != nullptr) {
+        picture->take(buffer.data(), count);
+        return;
+    }
+    const std::size_t kept = std::min(count, messages->text.size() - 1 - messages->used);
+    std::memcpy(messages->text.data() + messages->used, buffer.data(), kept);
+    messages->used += kept;
+}
+
 // Hands `input` to gnuplot's standard input while its picture goes to `picture` and its messages
 // to `messages`, until it has closed both. Returns whether the picture was all written.
 bool exchange(Fd& to_gnuplot, Fd& picture_end, Fd& message_end, const char* input, std::size_t size,
@@ -345,7 +381,6 @@ bool exchange(Fd& to_gnuplot, Fd& picture_end, Fd& message_end, const char* inpu
     if (size == 0) {
         to_gnuplot.close();
     }
-    std::array<char, 65536> buffer{};
     while (picture_end.get() >= 0 || message_end.get() >= 0) {
         std::array<pollfd, 3> watched{{{to_gnuplot.get(), POLLOUT, 0},
                                        {picture_end.get(), POLLIN, 0},
@@ -357,32 +392,13 @@ bool exchange(Fd& to_gnuplot, Fd& picture_end, Fd& message_end, const char* inpu
             return false;
         }
         if (watched[0].revents != 0) {
-            const ssize_t wrote = write(to_gnuplot.get(), input + sent, size - sent);
-            if (wrote < 0 && errno != EINTR && errno != EAGAIN) {
-                to_gnuplot.close();  // gnuplot stopped reading; its status tells why
-            } else if (wrote > 0 && (sent += static_cast<std::size_t>(wrote)) == size) {
-                to_gnuplot.close();
-            }
+            send_more(to_gnuplot, input, size, &sent);
         }
-        for (std::size_t which = 1; which < 3; ++which) {
-            if (watched[which].revents == 0) {
-                continue;
-            }
-            Fd& end = which == 1 ? picture_end : message_end;
-            const ssize_t got = read(end.get(), buffer.data(), buffer.size());
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
-            if (got <= 0) {
-                end.close();
-            } else if (which == 1) {
-                picture.take(buffer.data(), static_cast<std::size_t>(got));
-            } else {
-                const std::size_t kept = std::min(static_cast<std::size_t>(got),
-                                                  messages.text.size() - 1 - messages.used);
-                std::memcpy(messages.text.data() + messages.used, buffer.data(), kept);
-                messages.used += kept;
-            }
+        if (watched[1].revents != 0) {
+            take_more(picture_end, &picture, nullptr);
+        }
+        if (watched[2].revents != 0) {
+            take_more(message_end, nullptr, &messages);
         }
     }
     to_gnuplot.close();

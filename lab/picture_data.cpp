@@ -101,9 +101,9 @@ void write_jobs(const Scenario& scenario, const PictureRun& run, std::FILE* out)
     }
     std::fputs("EOD\n", out);
     // A job that has not left yet is still queued; one refused was never queued.
-    const char* const names[] = {"served", "queued", "refused"};
+    constexpr std::array<const char*, 3> names{"served", "queued", "refused"};
     for (int fate = 0; fate < 3; ++fate) {
-        std::fprintf(out, "$%s << EOD\n", names[fate]);
+        std::fprintf(out, "$%s << EOD\n", names[static_cast<std::size_t>(fate)]);
         for (std::int32_t id = 0; id < scenario.tick_count; ++id) {
             const JobRecord& job = run.jobs[id];
             const int its = job.served >= 0 ? 0 : (job.accepted ? 1 : 2);
@@ -221,7 +221,8 @@ void write_input(const Scenario& scenario, const char* script, const PictureRun&
 }  // namespace
 
 std::size_t job_list_text(const Scenario& scenario, char* text, std::size_t room) {
-    constexpr char ellipsis[] = "…";
+    const char* const ellipsis = "…";
+    const std::size_t ellipsis_length = std::strlen(ellipsis);
     std::size_t used = 0;
     text[0] = '\0';
     for (std::int32_t index = 0; index < scenario.job_count; ++index) {
@@ -235,10 +236,10 @@ std::size_t job_list_text(const Scenario& scenario, char* text, std::size_t room
         const auto size = static_cast<std::size_t>(length);
         const bool last = index + 1 == scenario.job_count;
         // Room for the item, and for the ellipsis after it unless it is the last.
-        if (used + size + (last ? 0 : sizeof ellipsis - 1) + 1 > room) {
-            if (used + sizeof ellipsis <= room) {
-                std::memcpy(text + used, ellipsis, sizeof ellipsis);
-                used += sizeof ellipsis - 1;
+        if (used + size + (last ? 0 : ellipsis_length) + 1 > room) {
+            if (used + ellipsis_length + 1 <= room) {
+                std::memcpy(text + used, ellipsis, ellipsis_length + 1);
+                used += ellipsis_length;
             }
             return used;
         }

@@ -2,13 +2,13 @@
 // limits, what its manual page and --help promise, and its picture.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -676,7 +676,7 @@ TEST(LabPicture, TmpdirDoesNotMatter) {
     for (const std::string& tmpdir :
          {std::string(), std::string("TMPDIR="), "TMPDIR=/" + std::string(5000, 'x')}) {
         const ScratchDir dir;
-        std::vector<std::string> environment{std::string("PATH=") + (path ? path : "")};
+        std::vector<std::string> environment{std::string("PATH=") + (path != nullptr ? path : "")};
         if (!tmpdir.empty()) {
             environment.push_back(tmpdir);
         }
@@ -707,7 +707,7 @@ class DrawInProcess : public testing::Test {
     void SetUp() override {
         ASSERT_FALSE(dir_.path().empty());
         fake_gnuplot(dir_.path(),
-                     "cat >/dev/null; printf '<svg>\\n<title>mlq_run</title>\\n</svg>\\n'");
+                     R"(cat >/dev/null; printf '<svg>\n<title>mlq_run</title>\n</svg>\n')");
         const char* path = std::getenv("PATH");
         old_path_ = path == nullptr ? "" : path;
         ASSERT_NE(getcwd(old_folder_.data(), old_folder_.size()), nullptr);
@@ -735,6 +735,20 @@ class DrawInProcess : public testing::Test {
                           std::filesystem::directory_iterator()));
     }
 
+    [[nodiscard]] const std::string& dir() const {
+        return dir_.path();
+    }
+    [[nodiscard]] const std::string& target() const {
+        return target_;
+    }
+    [[nodiscard]] const std::string& said() const {
+        return said_;
+    }
+    static void aim_at(const std::string& path) {
+        options_.svg_path = path.c_str();
+    }
+
+  private:
     ScratchDir dir_;
     std::string old_path_;
     std::array<char, 4096> old_folder_{};
@@ -778,17 +792,17 @@ TEST(LabPictureMemory, InputReportsExhaustionAndLeavesNothing) {
 }
 
 TEST_F(DrawInProcess, FindsGnuplotThroughAnEmptyPathEntry) {
-    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+    ASSERT_EQ(chdir(dir().c_str()), 0);
     for (const char* path : {"/nonexistent:", ":/nonexistent", "/nonexistent::/nonexistent"}) {
         setenv("PATH", path, 1);
-        EXPECT_EQ(draw(), 0) << path << ": " << said_;
-        EXPECT_EQ(mlq_test::read_file(target_), fake_picture) << path;
-        std::filesystem::remove(target_);
+        EXPECT_EQ(draw(), 0) << path << ": " << said();
+        EXPECT_EQ(mlq_test::read_file(target()), fake_picture) << path;
+        std::filesystem::remove(target());
     }
 }
 
 TEST_F(DrawInProcess, DrawsWithSigchldIgnored) {
-    setenv("PATH", dir_.path().c_str(), 1);
+    setenv("PATH", dir().c_str(), 1);
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     struct sigaction before {};
@@ -796,29 +810,29 @@ TEST_F(DrawInProcess, DrawsWithSigchldIgnored) {
     const int status = draw();
     struct sigaction after {};
     sigaction(SIGCHLD, &before, &after);
-    EXPECT_EQ(status, 0) << said_;
-    EXPECT_EQ(mlq_test::read_file(target_), fake_picture);
+    EXPECT_EQ(status, 0) << said();
+    EXPECT_EQ(mlq_test::read_file(target()), fake_picture);
     // And the caller's setting is given back.
     EXPECT_EQ(after.sa_handler, SIG_IGN);
 }
 
 TEST_F(DrawInProcess, FailuresLeaveNoFileDescriptorOpen) {
-    const std::string failing = dir_.path() + "/failing";
+    const std::string failing = dir() + "/failing";
     ASSERT_EQ(mkdir(failing.c_str(), 0755), 0);
     fake_gnuplot(failing, "cat >/dev/null; exit 1");
     const std::size_t before = open_fds();
-    const std::string missing = dir_.path() + "/missing/a.svg";
+    const std::string missing = dir() + "/missing/a.svg";
     for (int round = 0; round < 3; ++round) {
         setenv("PATH", failing.c_str(), 1);
         EXPECT_EQ(draw(), 1);
         setenv("PATH", "/nonexistent", 1);
         EXPECT_EQ(draw(), 2);
-        options_.svg_path = missing.c_str();
+        aim_at(missing);
         EXPECT_EQ(draw(), 2);
-        options_.svg_path = target_.c_str();
+        aim_at(target());
     }
     EXPECT_EQ(open_fds(), before);
-    EXPECT_EQ(names_in(dir_.path()), (std::vector<std::string>{"failing", "gnuplot"}));
+    EXPECT_EQ(names_in(dir()), (std::vector<std::string>{"failing", "gnuplot"}));
 }
 
 }  // namespace
