@@ -379,7 +379,8 @@ TEST(LabPromises, HelpStatesTheLimitsAndDefaults) {
               n(mlq::fixed_run.level_count) + ")",
           "ticks to play, 1 to " + n(mlq::tick_limit) + " (default " +
               n(mlq::fixed_run.tick_count) + ")",
-          "N from 1 to 2147483647 (default " + n(mlq::fixed_run.serve_every) + ")",
+          "N from 1 to 2147483647\n                   (default " + n(mlq::fixed_run.serve_every) +
+              ")",
           "never reached (default " + n(mlq::fixed_run.capacity) + ")",
           "at most " + n(mlq::job_list_limit) + " items, separated by commas (default 1,2,3)",
           "at most " + n(mlq::picture_job_limit) + " jobs"}) {
