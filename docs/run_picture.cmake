@@ -1,102 +1,140 @@
-# Draws the picture of the run: DATA_PROGRAM writes the run's data into WORK, then GNUPLOT
-# draws it with SCRIPT, run in WORK. Run with cmake -P.
+# docs/run.svg and docs/run-gnuplot.txt are what mlqlab draws and hands gnuplot for mlqsim's run
+# (mlqlab --svg, mlqlab --gnuplot); docs/run-gnuplot-version.txt is what `gnuplot --version` said
+# of the gnuplot that drew the picture. Run with cmake -P.
 #
-# Without CHECK, the data go to the folder DATA and the SVG to OUTPUT, as they are committed.
-# With -DCHECK=ON, nothing is written outside WORK: the data and the SVG are compared with those
-# in DATA and OUTPUT, every data file that differs is shown line by line, so that a reader sees
-# which number moved, and the script fails with REMAKE, the command that makes them anew.
-#
-# gnuplot starts with its default settings and the C locale in UTF-8, so that no one's start-up
-# file or language changes a byte of the picture.
-foreach(variable DATA_PROGRAM SCRIPT WORK DATA OUTPUT)
+# -DMLQLAB= -DGNUPLOT= -DINPUT= -DOUTPUT= -DVERSION_FILE= -DWORK=
+#   Without CHECK, writes the three files anew (gnuplot needed).
+# ... -DCHECK=ON -DREMAKE=
+#   Fails unless mlqlab --gnuplot writes INPUT byte for byte, and, where gnuplot is found,
+#   mlqlab --svg draws quietly a picture that matches OUTPUT (see COMPARE below); REMAKE is the
+#   command that makes the files anew.
+# -DCOMPARE=SVG -DINPUT= -DOUTPUT= -DVERSION_FILE= -DGNUPLOT=
+#   Fails unless the picture SVG, drawn from INPUT, matches OUTPUT: byte for byte where GNUPLOT
+#   is the gnuplot that drew OUTPUT; with another, which draws other bytes, it must show what
+#   matters: each job's labelled row, the key's entry for every class and level used, a cross
+#   for each refusal, and a line for each queue that held a job.
+cmake_minimum_required(VERSION 3.21...3.25)
+
+# Fails unless the picture at `svg` matches OUTPUT, as above.
+function(mlq_compare_picture svg)
+    set(version "")
+    if(GNUPLOT)
+        execute_process(COMMAND ${GNUPLOT} --version OUTPUT_VARIABLE version)
+    endif()
+    file(READ "${VERSION_FILE}" drawn_by)
+    if(version STREQUAL drawn_by)
+        execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${OUTPUT}" "${svg}"
+                        RESULT_VARIABLE status)
+        if(NOT status EQUAL 0)
+            message(FATAL_ERROR "${svg} is not ${OUTPUT}, though the same gnuplot drew them")
+        endif()
+        return()
+    endif()
+    file(READ "${svg}" picture)
+    file(STRINGS "${INPUT}" input)
+    set(block "")
+    set(missing "")
+    set(refused 0)
+    foreach(line IN LISTS input)
+        if(line MATCHES "^\\$([a-z]+) << EOD$")
+            set(block ${CMAKE_MATCH_1})
+        elseif(line STREQUAL "EOD")
+            set(block "")
+        elseif(block STREQUAL "jobs" AND line MATCHES "^[0-9]+ [0-9]+ [0-9]+ \"(.*)\"$")
+            list(APPEND wanted ">${CMAKE_MATCH_1}<")
+        elseif(block STREQUAL "refused")
+            math(EXPR refused "${refused} + 1")
+        elseif(line MATCHES "^(used|queue)_classes = \"(.*)\"$")
+            string(REPLACE " " ";" ${CMAKE_MATCH_1}_classes "${CMAKE_MATCH_2}")
+        elseif(line MATCHES "^(used|queue)_levels = \"(.*)\"$")
+            string(REPLACE " " ";" ${CMAKE_MATCH_1}_levels "${CMAKE_MATCH_2}")
+        endif()
+    endforeach()
+    foreach(kind used queue)
+        list(LENGTH ${kind}_classes count)
+        if(count GREATER 0)
+            math(EXPR last "${count} - 1")
+            foreach(index RANGE ${last})
+                list(GET ${kind}_classes ${index} class)
+                list(GET ${kind}_levels ${index} level)
+                if(kind STREQUAL "used")
+                    list(APPEND wanted ">class ${class} level ${level}<")
+                else()
+                    list(APPEND wanted "<title>queue of class ${class} level ${level}</title>")
+                endif()
+            endforeach()
+        endif()
+    endforeach()
+    foreach(text IN LISTS wanted)
+        string(FIND "${picture}" "${text}" at)
+        if(at EQUAL -1)
+            string(APPEND missing "  ${text}\n")
+        endif()
+    endforeach()
+    # A refusal is a cross, gnuplot's point type 2; the key shows one more.
+    string(REGEX MATCHALL "#gpPt1'" crosses "${picture}")
+    list(LENGTH crosses cross_count)
+    if(cross_count LESS refused)
+        string(APPEND missing "  ${refused} crosses of refusals (${cross_count} found)\n")
+    endif()
+    if(NOT missing STREQUAL "")
+        message(FATAL_ERROR "${svg}, drawn by another gnuplot than ${OUTPUT} (${version}), "
+                            "lacks:\n${missing}")
+    endif()
+endfunction()
+
+if(DEFINED COMPARE)
+    mlq_compare_picture("${COMPARE}")
+    return()
+endif()
+
+foreach(variable MLQLAB INPUT OUTPUT VERSION_FILE WORK)
     if(NOT DEFINED ${variable})
         message(FATAL_ERROR "run_picture.cmake needs -D${variable}=...")
     endif()
 endforeach()
-# Paths are taken from where cmake -P was run, since gnuplot runs in WORK.
-foreach(variable DATA_PROGRAM SCRIPT WORK DATA OUTPUT)
-    get_filename_component(${variable} "${${variable}}" ABSOLUTE)
-endforeach()
-if(NOT GNUPLOT OR NOT EXISTS "${GNUPLOT}")
-    message(FATAL_ERROR "gnuplot not found: install it (Debian package gnuplot-nox) and "
-                        "configure again")
-endif()
-
 file(REMOVE_RECURSE "${WORK}")
-file(MAKE_DIRECTORY "${WORK}/data")
-execute_process(COMMAND "${DATA_PROGRAM}" "${WORK}/data" RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${DATA_PROGRAM} failed: ${status}")
+file(MAKE_DIRECTORY "${WORK}")
+execute_process(COMMAND "${MLQLAB}" --gnuplot OUTPUT_FILE "${WORK}/run-gnuplot.txt"
+                ERROR_VARIABLE said RESULT_VARIABLE status)
+if(NOT status EQUAL 0 OR NOT said STREQUAL "")
+    message(FATAL_ERROR "mlqlab --gnuplot failed (${status}): ${said}")
 endif()
-# The picture is written beside its data first, so that a failed drawing leaves OUTPUT as it
-# was.
-execute_process(
-    COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 "${GNUPLOT}" --default-settings "${SCRIPT}"
-    WORKING_DIRECTORY "${WORK}/data"
-    OUTPUT_FILE "${WORK}/run.svg"
-    RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-    message(FATAL_ERROR "gnuplot failed on ${SCRIPT}: ${status}")
+if(GNUPLOT)
+    execute_process(COMMAND "${MLQLAB}" "--svg=${WORK}/run.svg" ERROR_VARIABLE said
+                    RESULT_VARIABLE status)
+    if(NOT status EQUAL 0 OR NOT said STREQUAL "")
+        message(FATAL_ERROR "mlqlab --svg did not draw quietly (${status}): ${said}")
+    endif()
 endif()
-file(GLOB recorded RELATIVE "${WORK}/data" "${WORK}/data/*")
-list(SORT recorded)
 
 if(NOT CHECK)
-    file(REMOVE_RECURSE "${DATA}")
-    file(MAKE_DIRECTORY "${DATA}")
-    foreach(name IN LISTS recorded)
-        file(COPY_FILE "${WORK}/data/${name}" "${DATA}/${name}")
-    endforeach()
+    if(NOT GNUPLOT)
+        message(FATAL_ERROR "gnuplot not found: install it (Debian package gnuplot-nox) and "
+                            "configure again")
+    endif()
+    execute_process(COMMAND ${GNUPLOT} --version OUTPUT_FILE "${VERSION_FILE}")
+    file(COPY_FILE "${WORK}/run-gnuplot.txt" "${INPUT}")
     file(COPY_FILE "${WORK}/run.svg" "${OUTPUT}")
     return()
 endif()
 
-# Named as from the folder above the script's, the project's own.
-get_filename_component(root "${SCRIPT}" DIRECTORY)
-get_filename_component(root "${root}" DIRECTORY)
-file(RELATIVE_PATH data_name "${root}" "${DATA}")
-file(RELATIVE_PATH output_name "${root}" "${OUTPUT}")
-find_program(DIFF diff)
-set(moved "")
-file(GLOB committed RELATIVE "${DATA}" "${DATA}/*")
-list(SORT committed)
-if(NOT committed STREQUAL recorded)
-    string(APPEND moved "${data_name}/ holds ${committed}; the run now writes ${recorded}\n")
-endif()
-foreach(name IN LISTS recorded)
-    if(NOT EXISTS "${DATA}/${name}")
-        continue()
-    endif()
-    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${DATA}/${name}"
-                            "${WORK}/data/${name}"
-                    RESULT_VARIABLE status)
-    if(status EQUAL 0)
-        continue()
-    endif()
-    set(lines "")
-    if(DIFF)
-        execute_process(COMMAND "${DIFF}" -u --label "${data_name}/${name}, committed"
-                                --label "${data_name}/${name}, as the library plays the run now"
-                                "${DATA}/${name}" "${WORK}/data/${name}"
-                        OUTPUT_VARIABLE lines)
-    endif()
-    string(APPEND moved "${data_name}/${name} differs:\n${lines}")
-endforeach()
-execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${OUTPUT}" "${WORK}/run.svg"
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${INPUT}" "${WORK}/run-gnuplot.txt"
                 RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
-    string(APPEND moved "${output_name} is not the picture that these data draw now\n")
-    # The first <desc> line names the gnuplot that drew the picture.
-    file(STRINGS "${OUTPUT}" committed_by REGEX "<desc>" LIMIT_COUNT 1)
-    file(STRINGS "${WORK}/run.svg" drawn_by REGEX "<desc>" LIMIT_COUNT 1)
-    if(NOT committed_by STREQUAL drawn_by)
-        string(APPEND moved
-               "(it was drawn by another gnuplot: ${committed_by}; here: ${drawn_by})\n")
+    find_program(DIFF diff)
+    set(lines "")
+    if(DIFF)
+        execute_process(COMMAND "${DIFF}" -u --label "${INPUT}, committed"
+                                --label "mlqlab --gnuplot, now" "${INPUT}"
+                                "${WORK}/run-gnuplot.txt"
+                        OUTPUT_VARIABLE lines)
     endif()
-endif()
-if(NOT moved STREQUAL "")
     # A notice keeps the lines as they are, where an error would reflow them.
-    message(NOTICE "${moved}")
-    message(FATAL_ERROR "The picture of the run or its data are not those of the run as the "
-                        "library plays it now. Remake them with: ${REMAKE}")
+    message(NOTICE "${lines}")
+    message(FATAL_ERROR "${INPUT} is not what mlqlab hands gnuplot now. Remake it with: "
+                        "${REMAKE}")
+endif()
+if(GNUPLOT)
+    mlq_compare_picture("${WORK}/run.svg")
 endif()

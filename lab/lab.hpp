@@ -1,7 +1,7 @@
 #pragma once
 
 // What mlqlab writes of a scenario besides its report: the tick table, the figures of each class,
-// and the data from which gnuplot draws the run. Each plays the scenario once, through the
+// and the input from which gnuplot draws the run. Each plays the scenario once, through the
 // driver's own tick loop, from the dispatcher state (1, 1) that a fresh process has, so that
 // scenarios played one after another in one process do not disturb each other. Like the driver,
 // nothing here needs the C++ runtime library.
@@ -17,20 +17,26 @@
 
 namespace mlq {
 
-// mlqsim's list of jobs, as --jobs gives it.
-constexpr const char* fixed_job_text = "1,2,3";
+// The classes of every hierarchy, numbered 1 to 4.
+constexpr std::int32_t class_count = 4;
 
 // The most jobs, one a tick, that the picture draws, one row each.
 constexpr std::int32_t picture_job_limit = 200;
+
+// Writes the list of jobs of `scenario` as --jobs takes it ("1,2,3", "1:3,0"), at most `room`
+// bytes with its terminating zero; when it is longer, it is cut after a whole item and ends in
+// "…". Returns the length written.
+std::size_t job_list_text(const Scenario& scenario, char* text, std::size_t room);
 
 // Each of these builds the hierarchy of `scenario` into `*hierarchy` (nullptr if that failed)
 // and plays it; jobs still queued at the end stay there, as in the driver. Each returns 0, or -1
 // when memory ran out; what was written then is cut short.
 
 // The tick table, in Markdown: one row a tick with the job offered, where it was sent, whether it
-// was accepted, the job served ("job N", "none", or a dash on a tick that serves nothing), the
-// dispatcher state after the tick as (class, level), and the jobs of every non-empty queue after
-// the tick, oldest first, as "c2/l1: 17 20; c3/l2: 1 4" (a dash when all are empty).
+// was accepted, the job served ("job N", "none" when the dispatcher found every queue empty, or
+// a dash on a tick that serves nothing), the dispatcher state after the tick as (class, level),
+// and the jobs of every non-empty queue after the tick, oldest first, as
+// "c2/l1: 17 20; c3/l2: 1 4" (a dash when all are empty).
 std::int32_t write_table(const Scenario& scenario, std::FILE* out, ClassNode** hierarchy);
 
 // The figures of each class, in Markdown: jobs offered, accepted, refused, served and still
@@ -41,17 +47,14 @@ std::int32_t write_table(const Scenario& scenario, std::FILE* out, ClassNode** h
 // have a row "no route" of their own.
 std::int32_t write_figures(const Scenario& scenario, std::FILE* out, ClassNode** hierarchy);
 
+// The picture's title: the scenario's sizes and its list of jobs, the list cut short when long.
 using PictureTitle = std::array<char, 256>;
+void picture_title(const Scenario& scenario, PictureTitle& title);
 
-// The picture's title: the scenario's sizes and its list of jobs as given (`job_text`), the
-// list cut short when long.
-void picture_title(const Scenario& scenario, const char* job_text, PictureTitle& title);
-
-// The data of the picture, written into the existing folder `folder`, which the gnuplot script
-// run.gp reads: jobs.dat, served.dat, queued.dat, refused.dat, serving.dat, queues.dat and
-// constants.gp. `title` is the picture's title. Returns -2, writing nothing, when the scenario
-// has more ticks than picture_job_limit, and -3 when a file could not be written.
-std::int32_t write_picture_data(const Scenario& scenario, const char* title, const char* folder,
-                                ClassNode** hierarchy);
+// What gnuplot reads to draw the run: the run's sizes as variables, its data as inline blocks,
+// then `script` (the text of run.gp). Returns -2, writing nothing, when the scenario has more
+// ticks than picture_job_limit, -1 when memory ran out, and -3 when `out` took not all of it.
+std::int32_t write_gnuplot_input(const Scenario& scenario, const char* script, std::FILE* out,
+                                 ClassNode** hierarchy);
 
 }  // namespace mlq

@@ -1,7 +1,9 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "lab/lab.hpp"
@@ -35,6 +37,10 @@ bool find_script(std::array<char, 4096>& script) {
     return written > 0 && static_cast<std::size_t>(written) < room;
 }
 
+int written_out() {
+    return mlq::all_written(stdout, stderr, "mlqlab", "standard output") ? 0 : 1;
+}
+
 int write_text(mlq::LabOutput output) {
     std::int32_t status = 0;
     switch (output) {
@@ -51,7 +57,46 @@ int write_text(mlq::LabOutput output) {
         std::fputs("mlqlab: out of memory\n", stderr);
         return 1;
     }
-    return mlq::all_written(stdout, stderr, "mlqlab", "standard output") ? 0 : 1;
+    return written_out();
+}
+
+// The picture's input (--gnuplot) or the picture itself (--svg).
+int write_picture() {
+    if (options.scenario.tick_count > mlq::picture_job_limit) {
+        std::fprintf(stderr,
+                     "mlqlab: --ticks=%d: the picture draws at most %d jobs, one a tick (see "
+                     "mlqlab --help)\n",
+                     options.scenario.tick_count, mlq::picture_job_limit);
+        return 2;
+    }
+    std::array<char, 4096> path{};
+    char* script = nullptr;
+    if (!find_script(path) || (script = mlq::read_text_file(path.data())) == nullptr) {
+        std::fprintf(stderr, "mlqlab: cannot read the gnuplot script %s: %s\n", path.data(),
+                     std::strerror(errno));
+        return 1;
+    }
+    int result = 0;
+    if (options.output == mlq::LabOutput::svg) {
+        result = mlq::draw_picture(options, script, stderr, &hierarchy);
+    } else {
+        // Made whole first, so that a failed write is seen with its reason.
+        char* input = nullptr;
+        std::size_t size = 0;
+        if (mlq::gnuplot_input(options.scenario, script, &input, &size, &hierarchy) != 0) {
+            std::fputs("mlqlab: out of memory\n", stderr);
+            result = 1;
+        } else if (std::fwrite(input, 1, size, stdout) != size) {
+            std::fprintf(stderr, "mlqlab: cannot write standard output: %s\n",
+                         std::strerror(errno));
+            result = 1;
+        } else {
+            result = written_out();
+        }
+        std::free(input);
+    }
+    std::free(script);
+    return result;
 }
 
 }  // namespace
@@ -66,28 +111,10 @@ int main(int argc, char** argv) {
         } else {
             std::fputs("mlqlab (mlq) " MLQ_VERSION "\n", stdout);
         }
-        return mlq::all_written(stdout, stderr, "mlqlab", "standard output") ? 0 : 1;
+        return written_out();
     }
-    if (options.output != mlq::LabOutput::svg) {
-        return write_text(options.output);
+    if (options.output == mlq::LabOutput::svg || options.output == mlq::LabOutput::gnuplot) {
+        return write_picture();
     }
-    if (options.scenario.tick_count > mlq::picture_job_limit) {
-        std::fprintf(stderr,
-                     "mlqlab: --ticks=%d: --svg draws at most %d jobs (see mlqlab --help)\n",
-                     options.scenario.tick_count, mlq::picture_job_limit);
-        return 2;
-    }
-    if (!mlq::gnuplot_found()) {
-        std::fprintf(stderr,
-                     "mlqlab: --svg=%s: gnuplot is not on PATH (Debian package "
-                     "gnuplot-nox; see mlqlab --help)\n",
-                     options.svg_path);
-        return 2;
-    }
-    std::array<char, 4096> script{};
-    if (!find_script(script)) {
-        std::fputs("mlqlab: cannot find the gnuplot script run.gp\n", stderr);
-        return 1;
-    }
-    return mlq::draw_picture(options, script.data(), stderr, &hierarchy);
+    return write_text(options.output);
 }

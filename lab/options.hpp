@@ -3,6 +3,7 @@
 // mlqlab's command line.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -16,22 +17,27 @@ constexpr std::int32_t tick_limit = 10000;
 constexpr std::int32_t level_limit = 100;
 constexpr std::int32_t job_list_limit = 10000;
 
-enum class LabOutput { report, table, figures, svg };
+// What is written: the report, the tick table, the figures, the picture, or the input that
+// draws the picture with gnuplot.
+enum class LabOutput { report, table, figures, svg, gnuplot };
 
 struct LabOptions {
     Scenario scenario;
     std::array<JobSpec, job_list_limit> jobs;  // scenario.jobs points here
-    const char* job_text;                      // the list as given, for the picture's title
     LabOutput output;
     const char* svg_path;  // with LabOutput::svg
     bool help;
     bool version;
 };
 
-// Reads the arguments after the program's name into `options`, the defaults being mlqsim's run.
-// Returns true, or false after one line on `err` that names the option and its value and points
-// to --help.
-bool parse_options(int argc, const char* const* argv, LabOptions* options, std::FILE* err);
+// Reads the arguments after the program's name into `options`, the defaults being mlqsim's run,
+// with getopt_long: "--name=VALUE" or "--name VALUE", a name shortened to any beginning that
+// only one option has. Returns true, or false after one line on `err` that names the option
+// and its value (control characters escaped, a long value cut) and points to --help.
+bool parse_options(int argc, char* const* argv, LabOptions* options, std::FILE* err);
+
+// The name of option `index` (0 for the first), without its dashes; nullptr past the last.
+const char* option_name(std::size_t index);
 
 // What --help prints.
 void print_help(std::FILE* out);

@@ -227,14 +227,175 @@ TEST(LabDefaults, ReportIsMlqsimsByteForByte) {
     EXPECT_EQ(report_of(mlq::fixed_run), mlq_test::expected_report());
 }
 
-// Two scenarios in one process: the second is played as in a fresh process, whatever the first
-// left in the dispatcher's memory.
+// The dispatcher's memory is set back before each scenario: left at (1, 2) by an earlier run,
+// it would serve job 1 on tick 3 where a fresh one serves job 2 (its turn resumes above level
+// 1). Worked by hand.
 TEST(LabDefaults, EachScenarioStartsFromAFreshDispatcher) {
-    const LabCase other{"Other", 4, 3, 9, 1, {straight(2, 3), straight(2, 2)}};
-    const std::string first = written(mlq::write_table, mlq::fixed_run);
-    (void)written(mlq::write_table, scenario_of(other));
-    EXPECT_NE(mlq::last_class, 1);
-    EXPECT_EQ(written(mlq::write_table, mlq::fixed_run), first);
+    const std::vector<JobSpec> jobs{kind(9), straight(1, 1), straight(1, 2), kind(9)};
+    const mlq::Scenario scenario{4, 2, 4, 3, jobs.data(), 4};
+    mlq::last_class = 1;
+    mlq::last_level = 2;
+    EXPECT_EQ(written(mlq::write_table, scenario),
+              "| tick | job offered | its class and level | offer | served | state after | queued "
+              "after the tick |\n|---|---|---|---|---|---|---|\n"
+              "| 0 | job 0, kind 9 | (0, 0) | refused | none | (1, 1) | — |\n"
+              "| 1 | job 1, put straight | (1, 1) | accepted | — | (1, 1) | c1/l1: 1 |\n"
+              "| 2 | job 2, put straight | (1, 2) | accepted | — | (1, 1) | c1/l1: 1; c1/l2: 2 |\n"
+              "| 3 | job 3, kind 9 | (0, 0) | refused | job 2 | (1, 2) | c1/l1: 1 |\n");
+}
+
+// A queue's list longer than any buffer on its way: job 0 is served on tick 0, and jobs 1 to
+// 1,099 wait in one queue that never fills, 5,000 bytes and more on the last row.
+TEST(LabTable, LongQueueListIsWhole) {
+    const std::vector<JobSpec> jobs{kind(1)};
+    const mlq::Scenario scenario{-1, 3, 1100, 100000, jobs.data(), 1};
+    std::string want = "| 1099 | job 1099, kind 1 | (1, 1) | accepted | — | (1, 1) | c1/l1:";
+    for (int id = 1; id < 1100; ++id) {
+        want += " " + std::to_string(id);
+    }
+    want += " |\n";
+    const std::string table = written(mlq::write_table, scenario);
+    ASSERT_GT(table.size(), want.size());
+    EXPECT_EQ(table.substr(table.size() - want.size()), want);
+}
+
+struct FiguresCase {
+    std::string_view name;
+    std::vector<JobSpec> jobs;
+    std::int32_t tick_count;
+    std::string rows;  // after the heading, worked by hand
+};
+
+void PrintTo(const FiguresCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class LabFigures : public testing::TestWithParam<FiguresCase> {};
+
+const std::string no_jobs_rows =
+    "| class 2 | 0 | 0 | 0 | 0 | 0 | — | — | — |\n"
+    "| class 3 | 0 | 0 | 0 | 0 | 0 | — | — | — |\n"
+    "| class 4 | 0 | 0 | 0 | 0 | 0 | — | — | — |\n";
+
+// Means that end in 5 hundredths are rounded up (a truncation would write 0.2 and 0.7), and
+// a single job with no route has its row. Capacity 4, 3 levels, a dispatch every 2 ticks.
+TEST_P(LabFigures, AreTheHandWorkedOnes) {
+    const FiguresCase& row = GetParam();
+    const mlq::Scenario scenario{
+        4, 3, row.tick_count, 2, row.jobs.data(), static_cast<std::int32_t>(row.jobs.size())};
+    EXPECT_EQ(written(mlq::write_figures, scenario),
+              "| class | jobs offered | accepted | refused | served | still queued at the end | "
+              "mean wait of those served | longest wait of those served | longest wait so far "
+              "of those still queued |\n|---|---:|---:|---:|---:|---:|---:|---:|---:|\n" +
+                  row.rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LabFigures,
+    testing::Values(
+        // Waits 0, 0, 0, 1: 0.25.
+        FiguresCase{"MeanAQuarter",
+                    {kind(1), kind(9), kind(1), kind(9), kind(1), kind(1), kind(9), kind(9)},
+                    8,
+                    "| class 1 | 4 | 4 | 0 | 4 | 0 | 0.3 | 1 | — |\n" + no_jobs_rows +
+                        "| no route | 4 | 0 | 4 | 0 | 0 | — | — | — |\n"},
+        // Waits 0, 1, 2, 0: 0.75.
+        FiguresCase{"MeanThreeQuarters",
+                    {kind(1), kind(1), kind(1), kind(9), kind(9), kind(9), kind(1), kind(9)},
+                    8,
+                    "| class 1 | 4 | 4 | 0 | 4 | 0 | 0.8 | 2 | — |\n" + no_jobs_rows +
+                        "| no route | 4 | 0 | 4 | 0 | 0 | — | — | — |\n"},
+        FiguresCase{"OneJobWithNoRoute",
+                    {kind(9)},
+                    1,
+                    "| class 1 | 0 | 0 | 0 | 0 | 0 | — | — | — |\n" + no_jobs_rows +
+                        "| no route | 1 | 0 | 1 | 0 | 0 | — | — | — |\n"}),
+    mlq_test::RowName{});
+
+struct TitleCase {
+    std::string_view name;
+    mlq::Scenario scenario;
+    std::string_view title;
+};
+
+void PrintTo(const TitleCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+const std::vector<JobSpec> mixed_jobs{kind(-2147483647 - 1), straight(4, 100), kind(0)};
+const std::vector<JobSpec> long_list(40, kind(1234));
+
+class LabTitle : public testing::TestWithParam<TitleCase> {};
+
+TEST_P(LabTitle, NamesTheScenario) {
+    mlq::PictureTitle title{};
+    mlq::picture_title(GetParam().scenario, title);
+    EXPECT_EQ(std::string_view(title.data()), GetParam().title);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LabTitle,
+    testing::Values(
+        TitleCase{"MlqsimsRun", mlq::fixed_run,
+                  "capacity 4, 3 levels, 30 ticks, a dispatch every 2 ticks, jobs 1,2,3"},
+        TitleCase{"OneOfEach",
+                  {0, 1, 1, 1, mixed_jobs.data(), 3},
+                  "capacity 0, 1 level, 1 tick, a dispatch every 1 tick, jobs "
+                  "-2147483648,4:100,0"},
+        // Cut after the last whole item that leaves room for the ellipsis in 64 bytes.
+        TitleCase{"LongListCut",
+                  {-1, 100, 200, 2147483647, long_list.data(), 40},
+                  "capacity -1, 100 levels, 200 ticks, a dispatch every 2147483647 ticks, jobs "
+                  "1234,1234,1234,1234,1234,1234,1234,1234,1234,1234,1234,1234…"}),
+    mlq_test::RowName{});
+
+// What gnuplot is handed, worked by hand for a run of three ticks: job 0 served at once, job 1
+// waiting for tick 2, job 2 refused by the full queue; the script comes last, as given.
+TEST(LabPictureInput, IsTheRunsDataThenTheScript) {
+    const std::vector<JobSpec> jobs{kind(1)};
+    const mlq::Scenario scenario{1, 1, 3, 2, jobs.data(), 1};
+    const std::string input = written(
+        [](const mlq::Scenario& played, std::FILE* out, mlq::ClassNode** hierarchy) {
+            return mlq::write_gnuplot_input(played, "SCRIPT\n", out, hierarchy);
+        },
+        scenario);
+    const std::string data = input.substr(input.find("\nticks = ") + 1);
+    EXPECT_EQ(data,
+              "ticks = 3\nlevels = 1\ncapacity = 1\nlongest = 1\n"
+              "title = \"capacity 1, 1 level, 3 ticks, a dispatch every 2 ticks, jobs 1\"\n"
+              "label_chars = 12\nserved_count = 2\nqueued_count = 0\nrefused_count = 1\n"
+              "no_route = 0\nused_classes = \"1\"\nused_levels = \"1\"\n"
+              "$jobs << EOD\n0 1 1 \"job 0 (1, 1)\"\n1 1 1 \"job 1 (1, 1)\"\n"
+              "2 1 1 \"job 2 (1, 1)\"\nEOD\n"
+              "$served << EOD\n0 1 1 0 0\n1 1 1 1 2\nEOD\n$queued << EOD\nEOD\n"
+              "$refused << EOD\n2 1 1 2\nEOD\n$serving << EOD\n0\n2\nEOD\n"
+              "$queues << EOD\n# class 1 level 1\n0 0\n1 1\n2 0\nEOD\n"
+              "queue_count = 1\nqueue_classes = \"1\"\nqueue_levels = \"1\"\nSCRIPT\n");
+}
+
+TEST(LabPictureInput, MoreTicksThanRowsAreRefused) {
+    const std::vector<JobSpec> jobs{kind(1)};
+    for (const auto& [ticks, status] : {std::pair{200, 0}, std::pair{201, -2}}) {
+        const mlq::Scenario scenario{4, 3, ticks, 2, jobs.data(), 1};
+        std::FILE* file = std::tmpfile();
+        ASSERT_NE(file, nullptr);
+        mlq::ClassNode* hierarchy = nullptr;
+        EXPECT_EQ(mlq::write_gnuplot_input(scenario, "", file, &hierarchy), status) << ticks;
+        mlq_ref::release_run(hierarchy);
+        std::fclose(file);
+    }
+}
+
+// A write that fails is told, not taken for done.
+TEST(LabPictureInput, FailedWriteIsTold) {
+    std::FILE* full = std::fopen("/dev/full", "w");
+    if (full == nullptr) {
+        GTEST_SKIP() << "/dev/full is not available";
+    }
+    mlq::ClassNode* hierarchy = nullptr;
+    EXPECT_EQ(mlq::write_gnuplot_input(mlq::fixed_run, "", full, &hierarchy), -3);
+    mlq_ref::release_run(hierarchy);
+    std::fclose(full);
 }
 
 }  // namespace
@@ -249,7 +410,14 @@ TEST(LabMemory, EachWriterReportsExhaustionAndLeavesNothing) {
     const std::vector<JobSpec> jobs{kind(1), straight(1, 3), kind(2)};
     const mlq::Scenario scenario{2, 3, 12, 2, jobs.data(), 3};
     using Writer = std::int32_t (*)(const mlq::Scenario&, std::FILE*, mlq::ClassNode**);
-    for (const Writer write : {Writer{mlq::write_table}, Writer{mlq::write_figures}}) {
+    const Writer picture_input = [](const mlq::Scenario& played, std::FILE* out,
+                                    mlq::ClassNode** hierarchy) {
+        return mlq::write_gnuplot_input(played, "", out, hierarchy);
+    };
+    // The picture's two arrays come before the build.
+    for (const auto& [write, before] :
+         {std::pair{Writer{mlq::write_table}, 0}, std::pair{Writer{mlq::write_figures}, 0},
+          std::pair{picture_input, 2}}) {
         std::FILE* file = std::tmpfile();
         ASSERT_NE(file, nullptr);
         std::int32_t reported = 0;
@@ -270,7 +438,7 @@ TEST(LabMemory, EachWriterReportsExhaustionAndLeavesNothing) {
             reported += status == -1 ? 1 : 0;
         }
         // The build's 28 records and each tick's job.
-        EXPECT_EQ(reported, 28 + scenario.tick_count);
+        EXPECT_EQ(reported, before + 28 + scenario.tick_count);
         std::fclose(file);
     }
 }

@@ -181,9 +181,10 @@ Played play(const std::vector<std::string>& options) {
     for (const std::string& option : options) {
         given.push_back("--" + option);
     }
-    std::vector<const char*> argv{"mlqlab"};
-    for (const std::string& option : given) {
-        argv.push_back(option.c_str());
+    std::string program = "mlqlab";
+    std::vector<char*> argv{program.data()};
+    for (std::string& option : given) {
+        argv.push_back(option.data());
     }
     Played played;
     if (!mlq::parse_options(static_cast<int>(argv.size()), argv.data(), played.options.get(),

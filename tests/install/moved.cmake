@@ -5,7 +5,8 @@
 # at build or install time to find. Each program's RUNPATH, where it has one, must begin with
 # $ORIGIN. Where gnuplot is found (GNUPLOT), mlqlab must find its script there too and draw
 # mlqsim's run as PICTURE has it. BUILD_DIR is this test's alone (its fixture's build), so
-# hiding it for a moment disturbs no other test.
+# hiding it for a moment disturbs no other test. (compared as
+# docs/run_picture.cmake compares it).
 #
 # cmake -DBUILD_DIR= -DWORK= -DEXPECTED= -DPICTURE= -DREADELF= [-DGNUPLOT=] -P moved.cmake
 cmake_minimum_required(VERSION 3.21...3.25)
@@ -57,9 +58,15 @@ if(GNUPLOT)
     if(NOT drew STREQUAL "0")
         message(FATAL_ERROR "mlqlab --svg, moved with its prefix, ended with ${drew}:\n${out}${err}")
     endif()
-    file(READ ${WORK}/moved.svg drawn)
-    file(READ ${PICTURE} committed)
-    if(NOT drawn STREQUAL committed)
+    # Compared as the documents' check compares it: byte for byte only with the gnuplot that
+    # drew PICTURE.
+    get_filename_component(docs ${PICTURE} DIRECTORY)
+    execute_process(COMMAND ${CMAKE_COMMAND} -DCOMPARE=${WORK}/moved.svg -DOUTPUT=${PICTURE}
+                            -DINPUT=${docs}/run-gnuplot.txt -DGNUPLOT=${GNUPLOT}
+                            -DVERSION_FILE=${docs}/run-gnuplot-version.txt
+                            -P ${docs}/run_picture.cmake
+                    RESULT_VARIABLE status)
+    if(NOT status STREQUAL "0")
         message(FATAL_ERROR "mlqlab, moved with its prefix, drew another picture than ${PICTURE}")
     endif()
 endif()

@@ -1,0 +1,291 @@
+#include <cstdlib>
+#include <cstring>
+
+#include "lab/lab.hpp"
+
+namespace mlq {
+
+namespace {
+
+// One job of a run, from its offer to its service.
+struct JobRecord {
+    Place place;
+    bool accepted;
+    std::int32_t served;  // the tick it was served, or -1
+};
+
+struct PictureRun {
+    JobRecord* jobs;        // one a tick
+    std::int32_t* lengths;  // the length of every queue after every tick, tick by tick
+    std::int32_t queue_count;
+    std::int32_t longest;  // the most jobs any queue held after a tick
+};
+
+std::int32_t record_picture_run(const Scenario& scenario, ClassNode** hierarchy, PictureRun* run) {
+    return play_scenario(scenario, hierarchy, [&](const Tick& tick) {
+        run->jobs[tick.number] = JobRecord{tick.place, tick.accepted, -1};
+        if (tick.served != nullptr) {
+            run->jobs[tick.served->id].served = tick.number;
+        }
+        std::int32_t* row = run->lengths + std::ptrdiff_t{tick.number} * run->queue_count;
+        for (const ClassNode* node = *hierarchy; node != nullptr; node = node->next) {
+            for (const LevelNode* level = node->levels; level != nullptr; level = level->next) {
+                std::int32_t length = 0;
+                for (const FifoNode* link = level->fifo->head; link != nullptr; link = link->next) {
+                    ++length;
+                }
+                *row++ = length;
+                run->longest = length > run->longest ? length : run->longest;
+            }
+        }
+    });
+}
+
+// The length of queue `queue` (in class and level order) after tick `tick`.
+std::int32_t length_at(const PictureRun& run, std::int32_t tick, std::int32_t queue) {
+    return run.lengths[std::ptrdiff_t{tick} * run.queue_count + queue];
+}
+
+bool held_a_job(const PictureRun& run, std::int32_t tick_count, std::int32_t queue) {
+    for (std::int32_t tick = 0; tick < tick_count; ++tick) {
+        if (length_at(run, tick, queue) > 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The label of job `id` beside its row.
+int print_label(std::FILE* out, std::int32_t id, const Place& place) {
+    if (place.class_number == 0) {
+        return std::fprintf(out, "\"job %d (no route)\"", id);
+    }
+    return std::fprintf(out, "\"job %d (%d, %d)\"", id, place.class_number, place.level);
+}
+
+// What became of the jobs, a block for each fate, and how many each holds. Every row is
+// "job class level offered [served]".
+struct Fates {
+    std::int32_t served;
+    std::int32_t queued;
+    std::int32_t refused;
+    int label_chars;  // of the longest label, its quotes left out
+    bool no_route;
+};
+
+Fates count_fates(const Scenario& scenario, const PictureRun& run) {
+    Fates fates{};
+    std::array<char, 64> label{};
+    for (std::int32_t id = 0; id < scenario.tick_count; ++id) {
+        const JobRecord& job = run.jobs[id];
+        fates.served += job.served >= 0 ? 1 : 0;
+        fates.queued += job.served < 0 && job.accepted ? 1 : 0;
+        fates.refused += job.accepted ? 0 : 1;
+        fates.no_route = fates.no_route || job.place.class_number == 0;
+        const int length = job.place.class_number == 0
+                               ? std::snprintf(label.data(), label.size(), "job %d (no route)", id)
+                               : std::snprintf(label.data(), label.size(), "job %d (%d, %d)", id,
+                                               job.place.class_number, job.place.level);
+        fates.label_chars = length > fates.label_chars ? length : fates.label_chars;
+    }
+    return fates;
+}
+
+void write_jobs(const Scenario& scenario, const PictureRun& run, std::FILE* out) {
+    std::fputs("$jobs << EOD\n", out);
+    for (std::int32_t id = 0; id < scenario.tick_count; ++id) {
+        const Place& place = run.jobs[id].place;
+        std::fprintf(out, "%d %d %d ", id, place.class_number, place.level);
+        print_label(out, id, place);
+        std::fputc('\n', out);
+    }
+    std::fputs("EOD\n", out);
+    // A job that has not left yet is still queued; one refused was never queued.
+    constexpr std::array<const char*, 3> names{"served", "queued", "refused"};
+    for (int fate = 0; fate < 3; ++fate) {
+        std::fprintf(out, "$%s << EOD\n", names[static_cast<std::size_t>(fate)]);
+        for (std::int32_t id = 0; id < scenario.tick_count; ++id) {
+            const JobRecord& job = run.jobs[id];
+            const int its = job.served >= 0 ? 0 : (job.accepted ? 1 : 2);
+            if (its != fate) {
+                continue;
+            }
+            std::fprintf(out, "%d %d %d %d", id, job.place.class_number, job.place.level, id);
+            if (fate == 0) {
+                std::fprintf(out, " %d", job.served);
+            }
+            std::fputc('\n', out);
+        }
+        std::fputs("EOD\n", out);
+    }
+    std::fputs("$serving << EOD\n", out);
+    for (std::int32_t tick = 0; tick < scenario.tick_count; tick += scenario.serve_every) {
+        std::fprintf(out, "%d\n", tick);
+        if (tick > scenario.tick_count - scenario.serve_every) {
+            break;  // the next would pass the last tick, or overflow
+        }
+    }
+    std::fputs("EOD\n", out);
+}
+
+// Only the queues that hold a job after some tick, each a block, apart by two empty lines as
+// gnuplot's `index` wants them; their classes and levels go to queue_classes and queue_levels
+// in the same order.
+void write_queues(const Scenario& scenario, const PictureRun& run, std::FILE* out) {
+    std::int32_t count = 0;
+    std::fputs("$queues << EOD\n", out);
+    for (std::int32_t queue = 0; queue < run.queue_count; ++queue) {
+        if (!held_a_job(run, scenario.tick_count, queue)) {
+            continue;
+        }
+        std::fprintf(out, "%s# class %d level %d\n", count == 0 ? "" : "\n\n",
+                     queue / scenario.level_count + 1, queue % scenario.level_count + 1);
+        for (std::int32_t tick = 0; tick < scenario.tick_count; ++tick) {
+            std::fprintf(out, "%d %d\n", tick, length_at(run, tick, queue));
+        }
+        ++count;
+    }
+    std::fputs("EOD\n", out);
+    std::fprintf(out, "queue_count = %d\n", count);
+    for (const char* which : {"classes", "levels"}) {
+        std::fprintf(out, "queue_%s = \"", which);
+        bool first = true;
+        for (std::int32_t queue = 0; queue < run.queue_count; ++queue) {
+            if (held_a_job(run, scenario.tick_count, queue)) {
+                const bool classes = which[0] == 'c';
+                std::fprintf(
+                    out, "%s%d", first ? "" : " ",
+                    classes ? queue / scenario.level_count + 1 : queue % scenario.level_count + 1);
+                first = false;
+            }
+        }
+        std::fputs("\"\n", out);
+    }
+}
+
+// The classes and levels that the run's jobs were sent to, in class and level order, for the
+// key: used_classes and used_levels.
+// A kind's route may name a level beyond the scenario's (its job is refused); it is shaded and
+// keyed as a level of its own.
+std::int32_t levels_shown(const Scenario& scenario, const PictureRun& run) {
+    std::int32_t highest = scenario.level_count;
+    for (std::int32_t id = 0; id < scenario.tick_count; ++id) {
+        highest = run.jobs[id].place.level > highest ? run.jobs[id].place.level : highest;
+    }
+    return highest;
+}
+
+void write_used(const Scenario& scenario, const PictureRun& run, std::FILE* out) {
+    const std::int32_t levels = levels_shown(scenario, run);
+    for (const char* which : {"classes", "levels"}) {
+        std::fprintf(out, "used_%s = \"", which);
+        bool first = true;
+        for (std::int32_t queue = 0; queue < class_count * levels; ++queue) {
+            const std::int32_t class_number = queue / levels + 1;
+            const std::int32_t level = queue % levels + 1;
+            bool used = false;
+            for (std::int32_t id = 0; id < scenario.tick_count && !used; ++id) {
+                used = run.jobs[id].place.class_number == class_number &&
+                       run.jobs[id].place.level == level;
+            }
+            if (used) {
+                std::fprintf(out, "%s%d", first ? "" : " ", which[0] == 'c' ? class_number : level);
+                first = false;
+            }
+        }
+        std::fputs("\"\n", out);
+    }
+}
+
+void write_input(const Scenario& scenario, const char* script, const PictureRun& run,
+                 std::FILE* out) {
+    PictureTitle title{};
+    picture_title(scenario, title);
+    const Fates fates = count_fates(scenario, run);
+    std::fprintf(
+        out,
+        "# The picture of a run of mlqlab: its sizes and data, then the script run.gp. The\n"
+        "# levels are the scenario's, or more when a kind's route names a level beyond.\n"
+        "ticks = %d\nlevels = %d\ncapacity = %d\nlongest = %d\ntitle = \"%s\"\n"
+        "label_chars = %d\nserved_count = %d\nqueued_count = %d\nrefused_count = %d\n"
+        "no_route = %d\n",
+        scenario.tick_count, levels_shown(scenario, run), scenario.capacity, run.longest,
+        title.data(), fates.label_chars, fates.served, fates.queued, fates.refused,
+        fates.no_route ? 1 : 0);
+    write_used(scenario, run, out);
+    write_jobs(scenario, run, out);
+    write_queues(scenario, run, out);
+    std::fputs(script, out);
+}
+
+}  // namespace
+
+std::size_t job_list_text(const Scenario& scenario, char* text, std::size_t room) {
+    const char* const ellipsis = "…";
+    const std::size_t ellipsis_length = std::strlen(ellipsis);
+    std::size_t used = 0;
+    text[0] = '\0';
+    for (std::int32_t index = 0; index < scenario.job_count; ++index) {
+        const JobSpec& item = scenario.jobs[index];
+        std::array<char, 32> one{};
+        const int length =
+            item.class_number != 0
+                ? std::snprintf(one.data(), one.size(), "%s%d:%d", index == 0 ? "" : ",",
+                                item.class_number, item.level)
+                : std::snprintf(one.data(), one.size(), "%s%d", index == 0 ? "" : ",", item.kind);
+        const auto size = static_cast<std::size_t>(length);
+        const bool last = index + 1 == scenario.job_count;
+        // Room for the item, and for the ellipsis after it unless it is the last.
+        if (used + size + (last ? 0 : ellipsis_length) + 1 > room) {
+            if (used + ellipsis_length + 1 <= room) {
+                std::memcpy(text + used, ellipsis, ellipsis_length + 1);
+                used += ellipsis_length;
+            }
+            return used;
+        }
+        std::memcpy(text + used, one.data(), size + 1);
+        used += size;
+    }
+    return used;
+}
+
+void picture_title(const Scenario& scenario, PictureTitle& title) {
+    std::array<char, 64> jobs{};
+    job_list_text(scenario, jobs.data(), jobs.size());
+    const int written =
+        std::snprintf(title.data(), title.size(),
+                      "capacity %d, %d level%s, %d tick%s, a dispatch every %d tick%s, jobs %s",
+                      scenario.capacity, scenario.level_count, scenario.level_count == 1 ? "" : "s",
+                      scenario.tick_count, scenario.tick_count == 1 ? "" : "s",
+                      scenario.serve_every, scenario.serve_every == 1 ? "" : "s", jobs.data());
+    if (written < 0) {
+        title[0] = '\0';
+    }
+}
+
+std::int32_t write_gnuplot_input(const Scenario& scenario, const char* script, std::FILE* out,
+                                 ClassNode** hierarchy) {
+    *hierarchy = nullptr;
+    if (scenario.tick_count > picture_job_limit) {
+        return -2;
+    }
+    PictureRun run{};
+    run.queue_count = class_count * scenario.level_count;
+    const auto ticks = static_cast<std::size_t>(scenario.tick_count);
+    run.jobs = static_cast<JobRecord*>(std::malloc(ticks * sizeof(JobRecord)));
+    run.lengths = static_cast<std::int32_t*>(
+        std::malloc(ticks * static_cast<std::size_t>(run.queue_count) * sizeof(std::int32_t)));
+    std::int32_t status = -1;
+    if (run.jobs != nullptr && run.lengths != nullptr) {
+        status = record_picture_run(scenario, hierarchy, &run);
+        if (status == 0) {
+            write_input(scenario, script, run, out);
+            status = std::fflush(out) == 0 && std::ferror(out) == 0 ? 0 : -3;
+        }
+    }
+    std::free(run.jobs);
+    std::free(run.lengths);
+    return status;
+}
+
+}  // namespace mlq
