@@ -4,7 +4,7 @@
 # comparison of compare_output.cmake, with memcheck in front of the program.
 #
 # cmake -DVALGRIND= -DPROGRAM= -DEXPECTED= -P memcheck.cmake
-cmake_minimum_required(VERSION 3.21...3.25)
+cmake_minimum_required(VERSION 3.25)
 set(PROGRAM ${VALGRIND} --quiet --error-exitcode=1 --leak-check=full
             --errors-for-leak-kinds=definite,indirect ${PROGRAM})
 include(${CMAKE_CURRENT_LIST_DIR}/install/compare_output.cmake)

@@ -1,4 +1,4 @@
-cmake_minimum_required(VERSION 3.21)
+cmake_minimum_required(VERSION 3.25)
 # Fails when PROGRAM needs any shared library but those of ALLOWED (a list of sonames), as the
 # dynamic section's NEEDED entries, which READELF prints, name them.
 foreach(variable READELF PROGRAM ALLOWED)

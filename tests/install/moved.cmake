@@ -5,7 +5,7 @@
 # there too and draw mlqsim's run as PICTURE has it.
 #
 # cmake -DBUILD_DIR= -DWORK= -DEXPECTED= -DPICTURE= [-DGNUPLOT=] -P moved.cmake
-cmake_minimum_required(VERSION 3.21...3.25)
+cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/run.cmake)
 mlq_require(BUILD_DIR WORK EXPECTED)
 

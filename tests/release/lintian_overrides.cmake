@@ -2,7 +2,7 @@
 # override in debian/ follows a comment line (lintian's own form for the reason).
 #
 # cmake -DDEBIAN=debian -P lintian_overrides.cmake
-cmake_minimum_required(VERSION 3.21)
+cmake_minimum_required(VERSION 3.25)
 
 file(GLOB files "${DEBIAN}/*.lintian-overrides" "${DEBIAN}/source/lintian-overrides")
 set(bare "")
