@@ -13,7 +13,7 @@
 #   is the gnuplot that drew OUTPUT; with another, which draws other bytes, it must show what
 #   matters: each job's labelled row, the key's entry for every class and level used, a cross
 #   for each refusal, and a line for each queue that held a job.
-cmake_minimum_required(VERSION 3.21...3.25)
+cmake_minimum_required(VERSION 3.25)
 
 # Fails unless the picture at `svg` matches OUTPUT, as above.
 function(mlq_compare_picture svg)

@@ -1,9 +1,9 @@
-# The oldest CMake that the README asks for ("CMake X.Y or newer") is the one that
-# cmake_minimum_required states in each project of the source: the root one, examples/ and
-# tests/consumer/, which users build too.
+# The oldest CMake that the README asks for ("CMake X.Y or newer") is the one that every
+# cmake_minimum_required of the source states (the projects users build: the root one,
+# examples/ and tests/consumer/; and the tests' scripts), the presets and debian/control.
 #
 # cmake -DSOURCE_DIR= -P cmake_minimum.cmake
-cmake_minimum_required(VERSION 3.21...3.25)
+cmake_minimum_required(VERSION 3.25)
 if(NOT DEFINED SOURCE_DIR)
     message(FATAL_ERROR "cmake_minimum.cmake needs -DSOURCE_DIR=...")
 endif()
@@ -21,13 +21,47 @@ endif()
 string(REGEX REPLACE "CMake${space}([0-9.]+)${space}or${space}newer" "\\1" readme_minimum
        "${asked}")
 
+# Each project users build must state it; every other file of the source that states a minimum
+# (the scripts that the tests run) states the same one, and so do the presets and the package's
+# Build-Depends: the minimum is that of the oldest CMake that builds and checks the project.
 foreach(project IN ITEMS CMakeLists.txt examples/CMakeLists.txt tests/consumer/CMakeLists.txt)
     file(READ ${SOURCE_DIR}/${project} text)
-    if(NOT text MATCHES "cmake_minimum_required\\(VERSION ([0-9.]+)")
+    if(NOT text MATCHES "cmake_minimum_required\\(VERSION ")
         message(FATAL_ERROR "${project} states no cmake_minimum_required(VERSION ...)")
     endif()
+endforeach()
+file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/CMakeLists.txt
+     ${SOURCE_DIR}/*.cmake)
+# Build folders (the README's, the checks', the package's obj-*) are not part of the source.
+list(FILTER sources EXCLUDE REGEX "^(build[^/]*|obj-[^/]*|debian|\\.git)/")
+foreach(source IN LISTS sources)
+    file(STRINGS ${SOURCE_DIR}/${source} stated REGEX "^[ \t]*cmake_minimum_required\\(")
+    foreach(line IN LISTS stated)
+        if(NOT line MATCHES "cmake_minimum_required\\(VERSION ([0-9.]+)\\)")
+            message(FATAL_ERROR "${source}: \"${line}\" is not cmake_minimum_required(VERSION X.Y)")
+        endif()
+        if(NOT CMAKE_MATCH_1 VERSION_EQUAL readme_minimum)
+            message(FATAL_ERROR "${source} requires CMake ${CMAKE_MATCH_1}, "
+                                "while README.md asks for CMake ${readme_minimum} or newer")
+        endif()
+    endforeach()
+endforeach()
+
+file(READ ${SOURCE_DIR}/CMakePresets.json presets)
+string(JSON presets_major GET "${presets}" cmakeMinimumRequired major)
+string(JSON presets_minor GET "${presets}" cmakeMinimumRequired minor)
+if(NOT "${presets_major}.${presets_minor}" VERSION_EQUAL readme_minimum)
+    message(FATAL_ERROR "CMakePresets.json asks for CMake ${presets_major}.${presets_minor}, "
+                        "while README.md asks for CMake ${readme_minimum} or newer")
+endif()
+
+if(EXISTS ${SOURCE_DIR}/debian/control)
+    file(READ ${SOURCE_DIR}/debian/control control)
+    if(NOT control MATCHES "[ \t\n,]cmake \\(>= ([0-9.]+)\\)")
+        message(FATAL_ERROR "debian/control's Build-Depends names no cmake (>= X.Y)")
+    endif()
     if(NOT CMAKE_MATCH_1 VERSION_EQUAL readme_minimum)
-        message(FATAL_ERROR "${project} requires CMake ${CMAKE_MATCH_1}, "
+        message(FATAL_ERROR "debian/control builds with cmake (>= ${CMAKE_MATCH_1}), "
                             "while README.md asks for CMake ${readme_minimum} or newer")
     endif()
-endforeach()
+endif()

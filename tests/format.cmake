@@ -2,7 +2,7 @@
 # each place that differs (clang-format --dry-run -Werror, which changes nothing).
 #
 # cmake -DCLANG_FORMAT=clang-format -DSOURCE_DIR= -P format.cmake
-cmake_minimum_required(VERSION 3.21...3.25)
+cmake_minimum_required(VERSION 3.25)
 foreach(variable CLANG_FORMAT SOURCE_DIR)
     if(NOT DEFINED ${variable})
         message(FATAL_ERROR "format.cmake needs -D${variable}=...")

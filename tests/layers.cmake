@@ -6,7 +6,7 @@
 # bare name would hide which layer it comes from. Fails naming each include that breaks this.
 #
 # cmake -DSOURCE_DIR= -P layers.cmake
-cmake_minimum_required(VERSION 3.21...3.25)
+cmake_minimum_required(VERSION 3.25)
 if(NOT DEFINED SOURCE_DIR)
     message(FATAL_ERROR "layers.cmake needs -DSOURCE_DIR=...")
 endif()

@@ -6,7 +6,7 @@
 # picture into that file (removed first).
 #
 # cmake -DVALGRIND= -DPROGRAM= [-DARGS=] (-DEXPECTED= | -DSTARTS= | -DPICTURE=) -P memcheck.cmake
-cmake_minimum_required(VERSION 3.21...3.25)
+cmake_minimum_required(VERSION 3.25)
 if(DEFINED PICTURE)
     file(REMOVE ${PICTURE})
 endif()

@@ -4,7 +4,7 @@
 # as well on installed ones:
 #
 # cmake -DPROGRAM=/usr/bin/mlqsim -P tests/needed.cmake
-cmake_minimum_required(VERSION 3.21...3.25)
+cmake_minimum_required(VERSION 3.25)
 if(NOT DEFINED PROGRAM)
     message(FATAL_ERROR "needed.cmake needs -DPROGRAM=...")
 endif()

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "tests/support/helpers.hpp"
 #include "tests/support/process.hpp"
@@ -42,6 +43,22 @@ using mlq_test::wait_for_exit;
 
 pid_t start_mlqsim(const Connection& in, const Connection& out, const Connection& err) {
     return mlq_test::start_program(MLQSIM_PATH, {}, in, out, err);
+}
+
+// The test's environment without LD_PRELOAD. A library preloaded into the tests may open a file
+// as the program starts, which then takes the lowest free descriptor: libfaketime, as reprotest
+// runs a build, opens its shared clock there. With standard output closed, that would be
+// descriptor 1, and the program would write its report into that library's memory instead of
+// failing as it does for a user.
+std::vector<std::string> environment_without_preload() {
+    std::vector<std::string> settings;
+    for (char** setting = environ; *setting != nullptr; ++setting) {
+        const std::string_view text(*setting);
+        if (!text.starts_with("LD_PRELOAD=")) {
+            settings.emplace_back(text);
+        }
+    }
+    return settings;
 }
 
 // One whole-program case: where standard input and output go, and what must come of it.
@@ -89,7 +106,9 @@ TEST_P(ProgramRun, EndsAsItShould) {
         out = closed();
     }
 
-    const pid_t child = start_mlqsim(in, out, to_path(err_path));
+    const std::vector<std::string> environment = environment_without_preload();
+    const pid_t child =
+        mlq_test::start_program(MLQSIM_PATH, {}, in, out, to_path(err_path), &environment);
     ASSERT_NE(child, -1) << "mlqsim could not be started";
     EXPECT_EQ(wait_for_exit(child, hang_limit), row.exit_status)
         << "it did not exit with " << row.exit_status << " within the limit";

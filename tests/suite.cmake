@@ -5,7 +5,7 @@
 # breaks a rule.
 #
 # cmake -DCTEST=ctest -DBUILD_DIR= -P suite.cmake
-cmake_minimum_required(VERSION 3.21...3.25)
+cmake_minimum_required(VERSION 3.25)
 foreach(variable CTEST BUILD_DIR)
     if(NOT DEFINED ${variable})
         message(FATAL_ERROR "suite.cmake needs -D${variable}=...")

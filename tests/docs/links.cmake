@@ -8,7 +8,7 @@
 #       installs BUILD-DIR under PREFIX, as cmake --install --prefix does, and checks
 #       PREFIX/DOCDIR.
 # The folder must hold the README.
-cmake_minimum_required(VERSION 3.21...3.25)
+cmake_minimum_required(VERSION 3.25)
 if(DEFINED BUILD)
     foreach(variable PREFIX DOCDIR)
         if(NOT DEFINED ${variable})

@@ -2,7 +2,7 @@
 # the functions and variables of the headers, nothing of the library's insides.
 #
 # cmake -DNM= -DLIBRARY= -DEXPORTS= -P check_exports.cmake
-cmake_minimum_required(VERSION 3.21...3.25)
+cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/run.cmake)
 mlq_require(NM LIBRARY EXPORTS)
 

@@ -4,7 +4,7 @@
 # given, the install was made under it for /usr, and nothing may lie beside DESTDIR/usr.
 #
 # cmake -DPREFIX= -DLIST= -DLIBDIR= -DSOURCE_DIR= -DBUILD_DIR= [-DDESTDIR=] -P check_files.cmake
-cmake_minimum_required(VERSION 3.21...3.25)
+cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/run.cmake)
 mlq_require(PREFIX LIST LIBDIR SOURCE_DIR BUILD_DIR)
 

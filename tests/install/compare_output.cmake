@@ -3,7 +3,7 @@
 # exactly the contents of EXPECTED.
 #
 # cmake -DPROGRAM= -DEXPECTED= -P compare_output.cmake
-cmake_minimum_required(VERSION 3.21...3.25)
+cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/run.cmake)
 mlq_require(PROGRAM EXPECTED)
 

@@ -2,7 +2,7 @@
 # command builds a program; its output must be the example's expected output.
 #
 # cmake -DPKG_CONFIG= -DPREFIX= -DLIBDIR= -DCXX= -DEXAMPLE_DIR= -DWORK= -P example_pkg_config.cmake
-cmake_minimum_required(VERSION 3.21...3.25)
+cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/run.cmake)
 mlq_require(PKG_CONFIG PREFIX LIBDIR CXX EXAMPLE_DIR WORK)
 

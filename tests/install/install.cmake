@@ -5,7 +5,7 @@
 #
 # cmake -DSOURCE_DIR= -DBUILD_DIR= -DGENERATOR= -DMAKE_PROGRAM= -DCXX= -DJOBS= -DSHARED=ON|OFF
 #       [-DLIBDIR=] (-DPREFIX= | -DINSTALL_PREFIX= -DDESTDIR=) -P install.cmake
-cmake_minimum_required(VERSION 3.21...3.25)
+cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/run.cmake)
 mlq_require(SOURCE_DIR BUILD_DIR GENERATOR MAKE_PROGRAM CXX JOBS SHARED)
 

@@ -9,7 +9,7 @@
 # docs/run_picture.cmake compares it).
 #
 # cmake -DBUILD_DIR= -DWORK= -DEXPECTED= -DPICTURE= -DREADELF= [-DGNUPLOT=] -P moved.cmake
-cmake_minimum_required(VERSION 3.21...3.25)
+cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/run.cmake)
 mlq_require(BUILD_DIR WORK EXPECTED READELF)
 

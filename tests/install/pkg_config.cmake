@@ -5,7 +5,7 @@
 #
 # cmake -DPKG_CONFIG= -DPREFIX= -DLIBDIR= -DVERSION= -DCXX= -DCONSUMER_DIR= -DWORK=
 #       -P pkg_config.cmake
-cmake_minimum_required(VERSION 3.21...3.25)
+cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/run.cmake)
 mlq_require(PKG_CONFIG PREFIX LIBDIR VERSION CXX CONSUMER_DIR WORK)
 

@@ -3,7 +3,7 @@
 # text, since "MIT" names several licences).
 #
 # cmake -DLICENSE=LICENSE -DCOPYRIGHT=debian/copyright -P copyright.cmake
-cmake_minimum_required(VERSION 3.21)
+cmake_minimum_required(VERSION 3.25)
 
 file(READ "${LICENSE}" licence)
 if(NOT licence MATCHES "^MIT License\n\nCopyright \\(c\\) ([^\n]+)\n\n(.*)$")

@@ -3,7 +3,7 @@
 # that LIST holds, and every entry of LIST is used by an override.
 #
 # cmake -DDEBIAN=debian -DLIST=tests/release/lintian_overrides.txt -P lintian_overrides.cmake
-cmake_minimum_required(VERSION 3.21)
+cmake_minimum_required(VERSION 3.25)
 
 # The list: "PACKAGE TAG REASON..." a line, comments and blank lines aside.
 file(STRINGS "${LIST}" entries)

@@ -6,7 +6,7 @@
 #
 # cmake -DWORK=folder -DSOURCE=tree -DRELEASE_DATE=YYYY-MM-DD -DGENERATOR=... -DCXX=compiler
 #       -P man_date.cmake
-cmake_minimum_required(VERSION 3.21)
+cmake_minimum_required(VERSION 3.25)
 
 set(release_date ${RELEASE_DATE})
 

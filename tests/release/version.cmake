@@ -4,7 +4,7 @@
 #
 # cmake -DVERSION=x.y.z -DCHANGES_VERSION=x.y.z -DRELEASE_DATE=YYYY-MM-DD
 #       -DDEBIAN_CHANGELOG=debian/changelog -P version.cmake
-cmake_minimum_required(VERSION 3.21)
+cmake_minimum_required(VERSION 3.25)
 
 set(changes_version ${CHANGES_VERSION})
 set(changes_date ${RELEASE_DATE})

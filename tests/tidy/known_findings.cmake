@@ -5,7 +5,7 @@
 #
 # cmake -DTIDY=<clang-tidy;args...> -DSOURCE_DIR=<tree> -DFILE=known_findings.cpp
 #       -DCXX_STANDARD=<n> -P known_findings.cmake
-cmake_minimum_required(VERSION 3.21)
+cmake_minimum_required(VERSION 3.25)
 
 foreach(argument IN LISTS TIDY)
     if(argument MATCHES "^-?-(checks|config|config-file|warnings-as-errors)(=|$)")
