@@ -399,21 +399,35 @@ TEST(LabPromises, ExitStatusesAreThoseThePageStates) {
     fake_gnuplot(dir.path(), "exit 1");
     const std::vector<std::string> failing = path_only(dir.path());
     const std::vector<std::string> none = path_only("/nonexistent");
+    // What the page says of a status: its entry, from its ".B N" line to the next entry.
+    const auto entry_of = [&statuses](int status) {
+        const std::string head = ".TP\n.B " + std::to_string(status) + "\n";
+        const std::size_t at = statuses.find(head);
+        if (at == std::string::npos) {
+            return std::string();
+        }
+        const std::size_t from = at + head.size();
+        const std::size_t end = statuses.find(".TP\n", from);
+        return statuses.substr(from, end == std::string::npos ? end : end - from);
+    };
+    // Each example, and the words of its cause in its status's entry.
     struct Example {
         int status;
         std::vector<std::string> args;
         const std::vector<std::string>* environment;
+        const char* cause;
     };
     const std::vector<Example> examples{
-        {0, {"--figures"}, nullptr},
-        {1, {"--svg=" + dir.path() + "/a.svg"}, &failing},
-        {2, {"--ticks=0"}, nullptr},
-        {2, {"--svg=" + dir.path() + "/a.svg"}, &none},
-        {2, {"--svg=" + dir.path() + "/missing/a.svg"}, nullptr},
-        {2, {"--ticks=201", "--svg=a.svg"}, nullptr},
+        {0, {"--figures"}, nullptr, "All was written"},
+        {1, {"--svg=" + dir.path() + "/a.svg"}, &failing, "gnuplot failed"},
+        {2, {"--ticks=0"}, nullptr, "A bad option or value"},
+        {2, {"--svg=" + dir.path() + "/a.svg"}, &none, "without gnuplot"},
+        {2, {"--svg=" + dir.path() + "/missing/a.svg"}, nullptr, "a folder that cannot take"},
+        {2, {"--ticks=201", "--svg=a.svg"}, nullptr, R"(more than \*[mlq-picture-limit] ticks)"},
     };
     for (const Example& example : examples) {
-        EXPECT_NE(statuses.find(".B " + std::to_string(example.status)), std::string::npos);
+        EXPECT_NE(entry_of(example.status).find(example.cause), std::string::npos)
+            << "the page's exit status " << example.status << " is not for: " << example.cause;
         EXPECT_EQ(run_lab(example.args, example.environment).status, example.status)
             << example.args[0];
     }
