@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "lab/lab.hpp"
@@ -398,21 +399,35 @@ TEST(LabPromises, ExitStatusesAreThoseThePageStates) {
     fake_gnuplot(dir.path(), "exit 1");
     const std::vector<std::string> failing = path_only(dir.path());
     const std::vector<std::string> none = path_only("/nonexistent");
+    // What the page says of a status: its entry, from its ".B N" line to the next entry.
+    const auto entry_of = [&statuses](int status) {
+        const std::string head = ".TP\n.B " + std::to_string(status) + "\n";
+        const std::size_t at = statuses.find(head);
+        if (at == std::string::npos) {
+            return std::string();
+        }
+        const std::size_t from = at + head.size();
+        const std::size_t end = statuses.find(".TP\n", from);
+        return statuses.substr(from, end == std::string::npos ? end : end - from);
+    };
+    // Each example, and the words of its cause in its status's entry.
     struct Example {
         int status;
         std::vector<std::string> args;
         const std::vector<std::string>* environment;
+        const char* cause;
     };
     const std::vector<Example> examples{
-        {0, {"--figures"}, nullptr},
-        {1, {"--svg=" + dir.path() + "/a.svg"}, &failing},
-        {2, {"--ticks=0"}, nullptr},
-        {2, {"--svg=" + dir.path() + "/a.svg"}, &none},
-        {2, {"--svg=" + dir.path() + "/missing/a.svg"}, nullptr},
-        {2, {"--ticks=201", "--svg=a.svg"}, nullptr},
+        {0, {"--figures"}, nullptr, "All was written"},
+        {1, {"--svg=" + dir.path() + "/a.svg"}, &failing, "gnuplot failed"},
+        {2, {"--ticks=0"}, nullptr, "A bad option or value"},
+        {2, {"--svg=" + dir.path() + "/a.svg"}, &none, "without gnuplot"},
+        {2, {"--svg=" + dir.path() + "/missing/a.svg"}, nullptr, "a folder that cannot take"},
+        {2, {"--ticks=201", "--svg=a.svg"}, nullptr, R"(more than \*[mlq-picture-limit] ticks)"},
     };
     for (const Example& example : examples) {
-        EXPECT_NE(statuses.find(".B " + std::to_string(example.status)), std::string::npos);
+        EXPECT_NE(entry_of(example.status).find(example.cause), std::string::npos)
+            << "the page's exit status " << example.status << " is not for: " << example.cause;
         EXPECT_EQ(run_lab(example.args, example.environment).status, example.status)
             << example.args[0];
     }
@@ -560,31 +575,51 @@ TEST_P(LabPictures, DrawQuietly) {
         key.insert((*match)[1].str());
     }
     EXPECT_EQ(key, std::set<std::string>(row.key.begin(), row.key.end()));
+    // The line of each entry that the SVG titles PREFIX followed by "C level L", by class and
+    // level: the style of the first path after its title (its stroke and its dashes).
+    const auto lines_titled = [&svg](const std::string& prefix) {
+        std::map<std::pair<int, int>, std::string> found;
+        const std::string title = "<title>" + prefix;
+        for (std::size_t at = svg.find(title); at != std::string::npos;
+             at = svg.find(title, at + 1)) {
+            int class_number = 0;
+            int level = 0;
+            const std::size_t path = svg.find("<path stroke='rgb(", at);
+            const std::size_t end = svg.find(" d='", path);
+            if (std::sscanf(svg.c_str() + at + title.size(), "%d level %d", &class_number,
+                            &level) != 2 ||
+                path == std::string::npos || end == std::string::npos) {
+                ADD_FAILURE() << "no line after " << svg.substr(at, 60);
+                continue;
+            }
+            found[{class_number, level}] = svg.substr(path, end - path);
+        }
+        return found;
+    };
+    const auto key_lines = lines_titled("class ");
     // Each level of a class is lighter than the one before it, in its key entry's line: the
     // levels stay apart in greyscale.
-    std::map<int, std::map<int, double>> lightness;  // by class, then level
-    for (std::size_t at = svg.find("<title>class "); at != std::string::npos;
-         at = svg.find("<title>class ", at + 1)) {
-        int class_number = 0;
-        int level = 0;
-        ASSERT_EQ(std::sscanf(svg.c_str() + at, "<title>class %d level %d", &class_number, &level),
-                  2);
-        const std::size_t stroke = svg.find("<path stroke='rgb(", at);
-        ASSERT_NE(stroke, std::string::npos);
+    std::map<int, double> before;  // by class, the lightness of the level before
+    for (const auto& [place, style] : key_lines) {
         int red = 0;
         int green = 0;
         int blue = 0;
-        ASSERT_EQ(
-            std::sscanf(svg.c_str() + stroke, "<path stroke='rgb(%d, %d, %d)", &red, &green, &blue),
-            3);
-        lightness[class_number][level] = 0.299 * red + 0.587 * green + 0.114 * blue;
+        ASSERT_EQ(std::sscanf(style.c_str(), "<path stroke='rgb(%d, %d, %d)", &red, &green, &blue),
+                  3)
+            << style;
+        const double grey = 0.299 * red + 0.587 * green + 0.114 * blue;
+        EXPECT_GT(grey, before.try_emplace(place.first, -1.0).first->second + 10)
+            << "class " << place.first << " level " << place.second;
+        before[place.first] = grey;
     }
-    for (const auto& [class_number, levels] : lightness) {
-        double before = -1;
-        for (const auto& [level, grey] : levels) {
-            EXPECT_GT(grey, before + 10) << "class " << class_number << " level " << level;
-            before = grey;
-        }
+    // The queue panel draws each queue as its key entry shows it, so that its levels stay apart
+    // there too.
+    for (const auto& [place, style] : lines_titled("queue of class ")) {
+        const auto shown = key_lines.find(place);
+        ASSERT_NE(shown, key_lines.end())
+            << "no key entry for the queue of class " << place.first << " level " << place.second;
+        EXPECT_EQ(style, shown->second)
+            << "the queue of class " << place.first << " level " << place.second;
     }
     std::size_t rows = 0;
     const std::regex label(R"(>job (\d+) \((no route|\d, \d+)\)<)");
