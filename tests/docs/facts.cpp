@@ -623,6 +623,28 @@ std::string report_word(const Sources& sources, const std::vector<std::string>& 
 
 }  // namespace
 
+std::string report_words(const Sources& sources) {
+    // Each word is found by its part in a line of the report, never by its spelling, so that
+    // a meaning stays with the word the report writes for it.
+    struct Gloss {
+        std::vector<std::string> find;  // what report_word looks for, and in which scenario
+        const char* meaning;
+    };
+    const std::vector<Gloss> glosses{
+        {{"offered"}, "input: a job offered"},
+        {{"served"}, "output: a job served"},
+        {{"level"}, "priority: the job's level"},
+        {{"class"}, "class: the job's class"},
+        {{"refused"}, "the queue is full: the job is refused"},
+        {{"empty", "ticks=1", "jobs=5"}, "the queue is empty: nothing to serve"},
+    };
+    std::string table = "| the report says | it means |\n|---|---|\n";
+    for (const Gloss& gloss : glosses) {
+        table += "| " + report_word(sources, gloss.find) + " | " + gloss.meaning + " |\n";
+    }
+    return table;
+}
+
 std::string fact(const Sources& sources, std::string_view key) {
     const std::vector<std::string> words = words_of(key);
     if (words.empty()) {

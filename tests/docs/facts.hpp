@@ -32,6 +32,10 @@ std::string output_of(const std::string& program, const std::vector<std::string>
 // give the scenario, mlqsim's run by default. Throws BadMark for a fact that cannot be made.
 std::string fact(const Sources& sources, std::string_view key);
 
+// The words of the report and what each stands for, as a Markdown table: each word as the
+// report of a scenario that shows it writes it, beside its meaning.
+std::string report_words(const Sources& sources);
+
 // The words of `text`, split at spaces.
 std::vector<std::string> words_of(std::string_view text);
 

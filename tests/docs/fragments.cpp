@@ -6,6 +6,10 @@
 //   ...                                 what mlqlab writes with these options
 //   <!-- end -->
 //
+//   <!-- begin: report-words -->        a table of the report's words, each as the report
+//   ...                                 writes it, beside what it stands for
+//   <!-- end -->
+//
 //   ```console                          a shown command and its output: the lines after the
 //   $ mlqlab ARGS [| head -n N]         command, to the fence, are what it writes (mlqsim or
 //   ...                                 mlqlab, by name or by a path ending in it; "</dev/null"
@@ -180,7 +184,9 @@ class Remaker {
         if (end == lines_.size()) {
             throw BadMark("no \"<!-- end -->\" after this mark");
         }
-        const std::string want = command_output(sources_, marked_command(key));
+        const std::string want = key == "report-words"
+                                     ? mlq_doc::report_words(sources_)
+                                     : command_output(sources_, marked_command(key));
         compare(key, joined(lines_, at_ + 1, end), want);
         out_ += lines_[at_] + "\n" + want + lines_[end] + "\n";
         at_ = end;
