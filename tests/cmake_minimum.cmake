@@ -1,6 +1,7 @@
-# The oldest CMake that the README asks for ("CMake X.Y or newer") is the one that every
-# cmake_minimum_required of the source states (the projects users build: the root one,
-# examples/ and tests/consumer/; and the tests' scripts), the presets and debian/control.
+# The oldest CMake that the project asks for, in its own cmake_minimum_required, is the one that
+# every other cmake_minimum_required of the source states (examples/ and tests/consumer/, and
+# the tests' scripts), and the presets and debian/control too. The README's "CMake X.Y or
+# newer" is made from the project's, and the documents' check holds it.
 #
 # cmake -DSOURCE_DIR= -P cmake_minimum.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -8,18 +9,13 @@ if(NOT DEFINED SOURCE_DIR)
     message(FATAL_ERROR "cmake_minimum.cmake needs -DSOURCE_DIR=...")
 endif()
 
-file(READ ${SOURCE_DIR}/README.md readme)
-# The sentence may be wrapped anywhere between its words.
-set(space "[ \t\r\n]+")
-string(REGEX MATCHALL "CMake${space}[0-9]+\\.[0-9]+(\\.[0-9]+)?${space}or${space}newer" asked
-       "${readme}")
-list(LENGTH asked count)
-if(NOT count EQUAL 1)
-    message(FATAL_ERROR "README.md should say once which CMake it needs, \"CMake X.Y or newer\"; "
-                        "it says: ${asked}")
+# The project's own minimum is the one: the README's sentence is made from it, and a test of
+# the documents holds that.
+file(READ ${SOURCE_DIR}/CMakeLists.txt top)
+if(NOT top MATCHES "cmake_minimum_required\\(VERSION ([0-9.]+)\\)")
+    message(FATAL_ERROR "CMakeLists.txt states no cmake_minimum_required(VERSION X.Y)")
 endif()
-string(REGEX REPLACE "CMake${space}([0-9.]+)${space}or${space}newer" "\\1" readme_minimum
-       "${asked}")
+set(minimum ${CMAKE_MATCH_1})
 
 # Each project users build must state it; every other file of the source that states a minimum
 # (the scripts that the tests run) states the same one, and so do the presets and the package's
@@ -40,9 +36,9 @@ foreach(source IN LISTS sources)
         if(NOT line MATCHES "cmake_minimum_required\\(VERSION ([0-9.]+)\\)")
             message(FATAL_ERROR "${source}: \"${line}\" is not cmake_minimum_required(VERSION X.Y)")
         endif()
-        if(NOT CMAKE_MATCH_1 VERSION_EQUAL readme_minimum)
+        if(NOT CMAKE_MATCH_1 VERSION_EQUAL minimum)
             message(FATAL_ERROR "${source} requires CMake ${CMAKE_MATCH_1}, "
-                                "while README.md asks for CMake ${readme_minimum} or newer")
+                                "while the project asks for CMake ${minimum}")
         endif()
     endforeach()
 endforeach()
@@ -50,9 +46,9 @@ endforeach()
 file(READ ${SOURCE_DIR}/CMakePresets.json presets)
 string(JSON presets_major GET "${presets}" cmakeMinimumRequired major)
 string(JSON presets_minor GET "${presets}" cmakeMinimumRequired minor)
-if(NOT "${presets_major}.${presets_minor}" VERSION_EQUAL readme_minimum)
+if(NOT "${presets_major}.${presets_minor}" VERSION_EQUAL minimum)
     message(FATAL_ERROR "CMakePresets.json asks for CMake ${presets_major}.${presets_minor}, "
-                        "while README.md asks for CMake ${readme_minimum} or newer")
+                        "while the project asks for CMake ${minimum}")
 endif()
 
 if(EXISTS ${SOURCE_DIR}/debian/control)
@@ -60,8 +56,8 @@ if(EXISTS ${SOURCE_DIR}/debian/control)
     if(NOT control MATCHES "[ \t\n,]cmake \\(>= ([0-9.]+)\\)")
         message(FATAL_ERROR "debian/control's Build-Depends names no cmake (>= X.Y)")
     endif()
-    if(NOT CMAKE_MATCH_1 VERSION_EQUAL readme_minimum)
+    if(NOT CMAKE_MATCH_1 VERSION_EQUAL minimum)
         message(FATAL_ERROR "debian/control builds with cmake (>= ${CMAKE_MATCH_1}), "
-                            "while README.md asks for CMake ${readme_minimum} or newer")
+                            "while the project asks for CMake ${minimum}")
     endif()
 endif()

@@ -652,6 +652,17 @@ std::string fact(const Sources& sources, std::string_view key) {
     }
     const std::string& name = words.front();
     const std::vector<std::string> rest(words.begin() + 1, words.end());
+    if (name == "cmake-minimum") {
+        // The project's own cmake_minimum_required, which the suite holds every other to.
+        const std::string text = file_text(sources.root + "/CMakeLists.txt");
+        const std::string call = "cmake_minimum_required(VERSION ";
+        const std::size_t at = text.find(call);
+        if (at == std::string::npos) {
+            throw BadMark("CMakeLists.txt states no cmake_minimum_required(VERSION ...)");
+        }
+        const std::size_t from = at + call.size();
+        return text.substr(from, text.find_first_not_of("0123456789.", from) - from);
+    }
     if (name == "startup-goal") {
         return trimmed(lines_of(file_text(sources.root + "/bench/startup-goal")).at(0));
     }
