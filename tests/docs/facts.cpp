@@ -1,4 +1,5 @@
 #include "tests/docs/facts.hpp"
+#include "tests/support/text.hpp"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -158,15 +159,6 @@ std::string file_text(const std::string& path) {
         throw BadMark("cannot read " + path);
     }
     return text.str();
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) {
-        lines.push_back(line);
-    }
-    return lines;
 }
 
 // A scenario given as mlqlab's options, parsed as mlqlab parses them, and its recorded run.

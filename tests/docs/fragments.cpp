@@ -41,20 +41,12 @@
 #include <vector>
 
 #include "tests/docs/facts.hpp"
+#include "tests/support/text.hpp"
 
 namespace {
 
 using mlq_doc::BadMark;
 using mlq_doc::Sources;
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 std::string joined(const std::vector<std::string>& lines, std::size_t begin, std::size_t end) {
     std::string text;

@@ -10,17 +10,9 @@
 
 #include "tests/support/helpers.hpp"
 #include "tests/support/run_record.hpp"
+#include "tests/support/text.hpp"
 
 namespace {
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 const std::vector<std::string>& readme() {
     static const std::vector<std::string> lines = lines_of(mlq_test::read_file(MLQ_README));
