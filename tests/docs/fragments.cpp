@@ -46,6 +46,7 @@
 namespace {
 
 using mlq_doc::BadMark;
+using mlq_doc::lines_of;
 using mlq_doc::Sources;
 
 std::string joined(const std::vector<std::string>& lines, std::size_t begin, std::size_t end) {

@@ -14,6 +14,8 @@
 
 namespace {
 
+using mlq_doc::lines_of;
+
 const std::vector<std::string>& readme() {
     static const std::vector<std::string> lines = lines_of(mlq_test::read_file(MLQ_README));
     return lines;
