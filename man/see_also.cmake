@@ -1,6 +1,6 @@
 # Installs the build BUILD under PREFIX, as cmake --install --prefix does, and fails unless the
 # folder that the installed manual page PAGE (a path under PREFIX) names in its SEE ALSO, the
-# line after "the README in", holds the README; a relative path is taken under PREFIX, as the
+# line after the line "in" that follows the README's name, holds the README; a relative path is taken under PREFIX, as the
 # page says. The page must have no empty line.
 # Run with cmake -P.
 foreach(variable BUILD PREFIX PAGE CONFIGURED_PREFIX)
@@ -33,7 +33,7 @@ foreach(line IN LISTS lines)
         set(named "${CMAKE_MATCH_1}")
     endif()
     set(after_readme OFF)
-    if(in_see_also AND line STREQUAL "the README in")
+    if(in_see_also AND line STREQUAL "in")
         set(after_readme ON)
     endif()
 endforeach()

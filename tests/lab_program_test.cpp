@@ -423,7 +423,7 @@ TEST(LabPromises, ExitStatusesAreThoseThePageStates) {
         {2, {"--ticks=0"}, nullptr, "A bad option or value"},
         {2, {"--svg=" + dir.path() + "/a.svg"}, &none, "without gnuplot"},
         {2, {"--svg=" + dir.path() + "/missing/a.svg"}, nullptr, "a folder that cannot take"},
-        {2, {"--ticks=201", "--svg=a.svg"}, nullptr, R"(more than \*[mlq-picture-limit] ticks)"},
+        {2, {"--ticks=201", "--svg=a.svg"}, nullptr, "more than @MLQLAB_PICTURE_JOB_LIMIT@ ticks"},
     };
     for (const Example& example : examples) {
         EXPECT_NE(entry_of(example.status).find(example.cause), std::string::npos)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -71,6 +72,45 @@ TEST(RunProgram, WritesTheReportAndLeavesTheQueuedJobs) {
         }
     }
     mlq_ref::release_run(classes);
+}
+
+// What the documents tell of the run in words, held to the run itself: class 3 is never
+// served, from tick 13 on every job of class 3 is refused, and class 2's one refusal is tick 26.
+TEST(RunProgram, ClassThreeIsNeverServedAndItsLaterJobsAreRefused) {
+    Streams streams;
+    ASSERT_NE(streams.out, nullptr);
+    ASSERT_NE(streams.err, nullptr);
+    mlq_test::set_dispatcher_state(1, 1);
+    mlq::ClassNode* classes = nullptr;
+    ASSERT_EQ(run_mlqsim(streams.out, streams.err, &classes), 0);
+    mlq_ref::release_run(classes);
+    const std::string report = mlq_test::contents(streams.out);
+    std::vector<std::int32_t> refused_of_class_3;
+    std::vector<std::int32_t> refused_of_class_2;
+    std::vector<std::int32_t> served_classes;
+    for (std::size_t at = report.find('\n'); at != std::string::npos;
+         at = report.find('\n', at + 1)) {
+        const std::string line = report.substr(at + 1, report.find('\n', at + 1) - at - 1);
+        std::int32_t id = -1;
+        std::int32_t level = 0;
+        std::int32_t class_number = 0;
+        if (std::sscanf(line.c_str(), " VSTUP --> ID %d, Priorita %d, Trieda %d", &id, &level,
+                        &class_number) == 3 &&
+            line.find("Fronta je plna") != std::string::npos) {
+            (class_number == 3 ? refused_of_class_3 : refused_of_class_2).push_back(id);
+        }
+        const std::size_t served = line.find("VYSTUP --> ID ");
+        if (served != std::string::npos &&
+            std::sscanf(line.c_str() + served, "VYSTUP --> ID %d, Priorita %d, Trieda %d", &id,
+                        &level, &class_number) == 3) {
+            served_classes.push_back(class_number);
+        }
+    }
+    EXPECT_EQ(served_classes.size(), 15U);
+    EXPECT_EQ(std::count(served_classes.begin(), served_classes.end(), 3), 0);
+    EXPECT_EQ(refused_of_class_3, (std::vector<std::int32_t>{13, 16, 19, 22, 25, 28}));
+    EXPECT_EQ(refused_of_class_2, (std::vector<std::int32_t>{26}));
+    EXPECT_EQ(report.find("Fronta je prazdna"), std::string::npos);
 }
 
 std::size_t count(const std::string& text, const std::string& part) {
