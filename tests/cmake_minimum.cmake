@@ -1,7 +1,6 @@
 # The oldest CMake that the project asks for, in its own cmake_minimum_required, is the one that
 # every other cmake_minimum_required of the source states (examples/ and tests/consumer/, and
-# the tests' scripts), and the presets and debian/control too. The README's "CMake X.Y or
-# newer" is made from the project's, and the documents' check holds it.
+# the tests' scripts), and the presets, debian/control and the README's "CMake X.Y or newer".
 #
 # cmake -DSOURCE_DIR= -P cmake_minimum.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -9,13 +8,20 @@ if(NOT DEFINED SOURCE_DIR)
     message(FATAL_ERROR "cmake_minimum.cmake needs -DSOURCE_DIR=...")
 endif()
 
-# The project's own minimum is the one: the README's sentence is made from it, and a test of
-# the documents holds that.
+# The project's own minimum is the one, and the README asks a reader for it.
 file(READ ${SOURCE_DIR}/CMakeLists.txt top)
 if(NOT top MATCHES "cmake_minimum_required\\(VERSION ([0-9.]+)\\)")
     message(FATAL_ERROR "CMakeLists.txt states no cmake_minimum_required(VERSION X.Y)")
 endif()
 set(minimum ${CMAKE_MATCH_1})
+file(READ ${SOURCE_DIR}/README.md readme)
+if(NOT readme MATCHES "CMake ([0-9.]+) or newer")
+    message(FATAL_ERROR "README.md asks for no \"CMake X.Y or newer\"")
+endif()
+if(NOT CMAKE_MATCH_1 VERSION_EQUAL minimum)
+    message(FATAL_ERROR "README.md asks for CMake ${CMAKE_MATCH_1} or newer, "
+                        "while the project asks for CMake ${minimum}")
+endif()
 
 # Each project users build must state it; every other file of the source that states a minimum
 # (the scripts that the tests run) states the same one, and so do the presets and the package's

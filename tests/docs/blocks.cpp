@@ -91,7 +91,8 @@ std::string output_of(std::vector<std::string> argv_text) {
         folder = std::string(tmp) + "/mlq-doc-blocks.XXXXXX";
     }
     if (mkdtemp(folder.data()) == nullptr) {
-        throw BadBlock("cannot make a folder for the command: " + std::string(std::strerror(errno)));
+        throw BadBlock("cannot make a folder for the command: " +
+                       std::string(std::strerror(errno)));
     }
     const std::string errors = folder + "/stderr";
     std::array<int, 2> pipe_ends{-1, -1};
@@ -149,27 +150,52 @@ std::string output_of(std::vector<std::string> argv_text) {
     return out;
 }
 
-// The output of a shown command, a line for each line, as far as the command shows it.
-std::vector<std::string> command_output(const Programs& programs, std::string_view command) {
-    std::vector<std::string> words = words_of(command);
-    // The filters at its end, last first.
-    std::vector<std::pair<std::string, std::size_t>> filters;
+// A filter at the end of a shown command: "head" (the first N lines), "tail" (the last N) or
+// "tail+" (from line N on).
+struct Filter {
+    std::string name;
+    std::size_t count;
+};
+
+// Takes the filters off the end of `words`, and returns them in the order they apply.
+std::vector<Filter> take_filters(std::vector<std::string>& words) {
+    std::vector<Filter> filters;
     while (words.size() >= 4 && words[words.size() - 4] == "|" &&
            (words[words.size() - 3] == "head" || words[words.size() - 3] == "tail") &&
            words[words.size() - 2] == "-n") {
+        const std::string& name = words[words.size() - 3];
         const std::string& count = words.back();
-        const std::size_t digits = count.starts_with("+") ? 1 : 0;
+        const bool from = count.starts_with("+");
+        const std::size_t digits = from ? 1 : 0;
         if (count.size() == digits ||
             count.find_first_not_of("0123456789", digits) != std::string::npos ||
-            (digits == 1 && words[words.size() - 3] == "head")) {
+            (from && name == "head")) {
             throw BadBlock("a count that is not one: " + count);
         }
-        // "tail -n +N" keeps from line N on, "tail -n N" the last N lines.
-        filters.emplace_back(words[words.size() - 3] + (digits == 1 ? "+" : ""),
-                             std::stoul(count.substr(digits)));
+        filters.push_back({from ? name + "+" : name, std::stoul(count.substr(digits))});
         words.resize(words.size() - 4);
     }
     std::reverse(filters.begin(), filters.end());
+    return filters;
+}
+
+void apply(const Filter& filter, std::vector<std::string>& lines) {
+    const std::size_t kept = std::min(filter.count, lines.size());
+    if (filter.name == "head") {
+        lines.resize(kept);
+    } else if (filter.name == "tail") {
+        lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(kept));
+    } else {
+        const std::size_t dropped =
+            std::min(filter.count == 0 ? 0 : filter.count - 1, lines.size());
+        lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(dropped));
+    }
+}
+
+// The output of a shown command, a line for each line, as far as the command shows it.
+std::vector<std::string> command_output(const Programs& programs, std::string_view command) {
+    std::vector<std::string> words = words_of(command);
+    const std::vector<Filter> filters = take_filters(words);
     if (!words.empty() && words.back() == "</dev/null") {
         words.pop_back();
     }
@@ -195,16 +221,8 @@ std::vector<std::string> command_output(const Programs& programs, std::string_vi
         }
     }
     std::vector<std::string> lines = lines_of(output_of(words));
-    for (const auto& [filter, count] : filters) {
-        const std::size_t kept = std::min(count, lines.size());
-        if (filter == "head") {
-            lines.resize(kept);
-        } else if (filter == "tail") {
-            lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(kept));
-        } else {
-            const std::size_t dropped = std::min(count == 0 ? 0 : count - 1, lines.size());
-            lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(dropped));
-        }
+    for (const Filter& filter : filters) {
+        apply(filter, lines);
     }
     return lines;
 }
@@ -222,8 +240,7 @@ std::string trimmed(std::string_view text) {
 // with the word that the report writes for it: tick 0 offers a kind with no route and finds
 // nothing to serve, tick 1 offers a job of class 3 at level 2, and tick 2 serves it.
 std::string report_words(const Programs& programs) {
-    const std::vector<std::string> report =
-        command_output(programs, "mlqlab --ticks=3 --jobs=9,2");
+    const std::vector<std::string> report = command_output(programs, "mlqlab --ticks=3 --jobs=9,2");
     const auto line_of = [&report](std::string_view id) {
         for (const std::string& line : report) {
             const std::size_t at = line.find(" --> ID ");
@@ -268,18 +285,19 @@ std::string report_words(const Programs& programs) {
 
 // A manual page's text as a reader sees it, and back: the escapes that its examples use.
 std::string from_roff(std::string_view line) {
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 5> escapes{{
-        {"\\-", "-"}, {"\\e", "\\"}, {"\\(aq", "'"}, {"\\(em", "—"}, {"\\&", ""}}};
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 5> escapes{
+        {{"\\-", "-"}, {"\\e", "\\"}, {"\\(aq", "'"}, {"\\(em", "—"}, {"\\&", ""}}};
     std::string text;
     for (std::size_t at = 0; at < line.size();) {
-        const auto escape = std::find_if(escapes.begin(), escapes.end(), [&](const auto& pair) {
-            return line.substr(at).starts_with(pair.first);
-        });
+        const auto* const escape =
+            std::find_if(escapes.begin(), escapes.end(),
+                         [&](const auto& pair) { return line.substr(at).starts_with(pair.first); });
         if (escape != escapes.end()) {
             text += escape->second;
             at += escape->first.size();
         } else if (line[at] == '\\') {
-            throw BadBlock("an escape that the check does not read: " + std::string(line.substr(at)));
+            throw BadBlock("an escape that the check does not read: " +
+                           std::string(line.substr(at)));
         } else {
             text += line[at++];
         }
@@ -310,7 +328,9 @@ std::string to_roff(std::string_view text) {
 class Remaker {
   public:
     Remaker(const Programs& programs, std::string name, const std::string& text)
-        : programs_(programs), name_(std::move(name)), roff_(!name_.ends_with(".md")),
+        : programs_(programs),
+          name_(std::move(name)),
+          roff_(!name_.ends_with(".md")),
           lines_(lines_of(text)) {}
 
     std::string remade() {
@@ -335,7 +355,8 @@ class Remaker {
 
     // The index of the line that ends the block opened at at_, the first from at_ + 1 that
     // `ends` accepts.
-    template <typename Ends> std::size_t block_end(Ends ends) const {
+    template <typename Ends>
+    std::size_t block_end(Ends ends) const {
         std::size_t end = at_ + 1;
         while (end < lines_.size() && !ends(lines_[end])) {
             ++end;
@@ -358,6 +379,17 @@ class Remaker {
                 throw BadBlock("a shown command in a block not fenced ```console");
             }
             remake_commands(block_end([](const std::string& l) { return l.starts_with("```"); }));
+        } else if (!roff_ && line.starts_with("```")) {
+            // Any other fenced block is shown as it stands, to the fence that closes it: one of
+            // as many backticks or more, and nothing else.
+            const std::size_t ticks = line.find_first_not_of('`');
+            const std::size_t end = block_end([ticks](const std::string& l) {
+                return l.size() >= ticks && l.find_first_not_of('`') == std::string::npos;
+            });
+            for (std::size_t at = at_; at <= end; ++at) {
+                out_ += lines_[at] + "\n";
+            }
+            at_ = end;
         } else if (roff_ && line == ".EX" && opens_commands()) {
             remake_commands(block_end([](const std::string& l) { return l == ".EE"; }));
         } else {
@@ -478,14 +510,16 @@ int run(int argc, char** argv) {
     }
     if (update == check || root.empty() || programs.mlqlab.empty() || programs.mlqsim.empty() ||
         files.empty()) {
-        std::fputs("usage: mlq_doc_blocks --check|--update --root=DIR --mlqlab=PATH "
-                   "--mlqsim=PATH FILE...\n",
-                   stderr);
+        std::fputs(
+            "usage: mlq_doc_blocks --check|--update --root=DIR --mlqlab=PATH "
+            "--mlqsim=PATH FILE...\n",
+            stderr);
         return 2;
     }
     bool all_same = true;
     for (const std::string& name : files) {
-        const std::string path = root + "/" + name;
+        std::string path = root + "/";
+        path += name;
         std::ifstream in(path, std::ios::binary);
         if (!in) {
             std::fprintf(stderr, "mlq_doc_blocks: cannot read %s\n", path.c_str());
@@ -501,9 +535,10 @@ int run(int argc, char** argv) {
         all_same = false;
         if (check) {
             std::fputs(remaker.differences().c_str(), stdout);
-            std::printf("%s shows other output than the programs write now: "
-                        "cmake --build BUILD --target docs-update rewrites its blocks\n",
-                        name.c_str());
+            std::printf(
+                "%s shows other output than the programs write now: "
+                "cmake --build BUILD --target docs-update rewrites its blocks\n",
+                name.c_str());
         } else if (replace_file(path, made)) {
             std::printf("updated %s\n", name.c_str());
         } else {
