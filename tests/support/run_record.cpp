@@ -38,10 +38,6 @@ std::vector<TickRecord> record(const mlq::Scenario& scenario) {
     return ticks;
 }
 
-std::vector<TickRecord> record_run() {
-    return record(mlq::fixed_run);
-}
-
 std::string served_text(const TickRecord& tick) {
     if (!tick.dispatched) {
         return "—";

@@ -34,10 +34,7 @@ struct TickRecord {
 // hierarchy is released again. Returns the ticks in order, or nothing when memory ran out.
 std::vector<TickRecord> record(const mlq::Scenario& scenario);
 
-// mlqsim's run, recorded.
-std::vector<TickRecord> record_run();
-
-// The job that `tick` served as the documents write it: "job 8", "none" when the dispatcher had
+// The job that `tick` served as the tick table writes it: "job 8", "none" when the dispatcher had
 // no job to hand out, or a dash on a tick that did not ask for one.
 std::string served_text(const TickRecord& tick);
 
