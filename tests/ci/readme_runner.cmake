@@ -122,7 +122,7 @@ check(no_sh_block [[
 FENCEtext
 true
 FENCE
-]] refused "have no sh block")
+]] refused "page.md: no sh block")
 
 if(problems)
     message(FATAL_ERROR "CI's README runner does not do what it promises:${problems}")
