@@ -124,6 +124,26 @@ true
 FENCE
 ]] refused "page.md: no sh block")
 
+# Pages given together run in the order given, in one session.
+set(dir ${WORK}/two_pages)
+file(REMOVE_RECURSE ${dir})
+file(MAKE_DIRECTORY ${dir}/tree)
+file(WRITE ${dir}/second.md "${fence}sh\necho second >>order.txt\n${fence}\n")
+file(WRITE ${dir}/first.md "${fence}sh\necho first >>order.txt\n${fence}\n")
+execute_process(COMMAND ${BASH} ${RUNNER} --session ${dir}/session ${dir}/first.md
+                        ${dir}/second.md RESULT_VARIABLE status ERROR_VARIABLE err)
+if(status EQUAL 0)
+    execute_process(COMMAND ${BASH} ${dir}/session/session.sh ${dir}/tree
+                    RESULT_VARIABLE status ERROR_VARIABLE err OUTPUT_QUIET)
+endif()
+set(seen "(none)")
+if(EXISTS ${dir}/tree/order.txt)
+    file(READ ${dir}/tree/order.txt seen)
+endif()
+if(NOT status EQUAL 0 OR NOT seen STREQUAL "first\nsecond\n")
+    string(APPEND problems "\n  two_pages: status ${status}, order.txt \"${seen}\": ${err}")
+endif()
+
 if(problems)
     message(FATAL_ERROR "CI's README runner does not do what it promises:${problems}")
 endif()
