@@ -47,8 +47,10 @@ std::int32_t write_table(const Scenario& scenario, std::FILE* out, ClassNode** h
 // have a row "no route" of their own.
 std::int32_t write_figures(const Scenario& scenario, std::FILE* out, ClassNode** hierarchy);
 
-// The picture's title: the scenario's sizes and its list of jobs, the list cut short when long.
-using PictureTitle = std::array<char, 256>;
+// The picture's title: the scenario's sizes and every item of its list of jobs that a tick
+// reaches (at most picture_job_limit of them, each at most 11 bytes and a comma), with the
+// count of those beyond. The list is cut short only for more ticks than the picture draws.
+using PictureTitle = std::array<char, 4096>;
 void picture_title(const Scenario& scenario, PictureTitle& title);
 
 // What gnuplot reads to draw the run: the run's sizes as variables, its data as inline blocks,

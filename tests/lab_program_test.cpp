@@ -569,58 +569,12 @@ TEST_P(LabPictures, DrawQuietly) {
     EXPECT_TRUE(svg.ends_with("</svg>\n\n"));
     EXPECT_NE(svg.find("\n<title>" + std::string(row.title) + "</title>\n"), std::string::npos);
     std::set<std::string> key;
-    const std::regex entry(R"(>(class \d level \d+|no route \(refused\))<)");
+    const std::regex entry(R"(>(class \d level \d+)<)");
     for (auto match = std::sregex_iterator(svg.begin(), svg.end(), entry);
          match != std::sregex_iterator(); ++match) {
         key.insert((*match)[1].str());
     }
     EXPECT_EQ(key, std::set<std::string>(row.key.begin(), row.key.end()));
-    // The line of each entry that the SVG titles PREFIX followed by "C level L", by class and
-    // level: the style of the first path after its title (its stroke and its dashes).
-    const auto lines_titled = [&svg](const std::string& prefix) {
-        std::map<std::pair<int, int>, std::string> found;
-        const std::string title = "<title>" + prefix;
-        for (std::size_t at = svg.find(title); at != std::string::npos;
-             at = svg.find(title, at + 1)) {
-            int class_number = 0;
-            int level = 0;
-            const std::size_t path = svg.find("<path stroke='rgb(", at);
-            const std::size_t end = svg.find(" d='", path);
-            if (std::sscanf(svg.c_str() + at + title.size(), "%d level %d", &class_number,
-                            &level) != 2 ||
-                path == std::string::npos || end == std::string::npos) {
-                ADD_FAILURE() << "no line after " << svg.substr(at, 60);
-                continue;
-            }
-            found[{class_number, level}] = svg.substr(path, end - path);
-        }
-        return found;
-    };
-    const auto key_lines = lines_titled("class ");
-    // Each level of a class is lighter than the one before it, in its key entry's line: the
-    // levels stay apart in greyscale.
-    std::map<int, double> before;  // by class, the lightness of the level before
-    for (const auto& [place, style] : key_lines) {
-        int red = 0;
-        int green = 0;
-        int blue = 0;
-        ASSERT_EQ(std::sscanf(style.c_str(), "<path stroke='rgb(%d, %d, %d)", &red, &green, &blue),
-                  3)
-            << style;
-        const double grey = 0.299 * red + 0.587 * green + 0.114 * blue;
-        EXPECT_GT(grey, before.try_emplace(place.first, -1.0).first->second + 10)
-            << "class " << place.first << " level " << place.second;
-        before[place.first] = grey;
-    }
-    // The queue panel draws each queue as its key entry shows it, so that its levels stay apart
-    // there too.
-    for (const auto& [place, style] : lines_titled("queue of class ")) {
-        const auto shown = key_lines.find(place);
-        ASSERT_NE(shown, key_lines.end())
-            << "no key entry for the queue of class " << place.first << " level " << place.second;
-        EXPECT_EQ(style, shown->second)
-            << "the queue of class " << place.first << " level " << place.second;
-    }
     std::size_t rows = 0;
     const std::regex label(R"(>job (\d+) \((no route|\d, \d+)\)<)");
     for (auto match = std::sregex_iterator(svg.begin(), svg.end(), label);
@@ -666,11 +620,11 @@ INSTANTIATE_TEST_SUITE_P(
         PictureCase{"MixWithClassFourAndNoRoute",
                     {"--ticks=24", "--jobs=0,3,4:2,9,1:3"},
                     "capacity 4, 3 levels, 24 ticks, a dispatch every 2 ticks, jobs 0,3,4:2,9,1:3",
-                    {"class 1 level 3", "class 2 level 1", "class 2 level 2", "class 4 level 2",
-                     "no route (refused)"}},
+                    {"class 1 level 3", "class 2 level 1", "class 2 level 2", "class 4 level 2"}},
         PictureCase{"OneTick",
                     {"--ticks=1"},
-                    "capacity 4, 3 levels, 1 tick, a dispatch every 2 ticks, jobs 1,2,3",
+                    "capacity 4, 3 levels, 1 tick, a dispatch every 2 ticks, jobs 1 and 2 items "
+                    "that no tick reaches",
                     {"class 1 level 1"}},
         PictureCase{"CapacityZero",
                     {"--capacity=0", "--ticks=4"},
@@ -683,11 +637,11 @@ INSTANTIATE_TEST_SUITE_P(
         PictureCase{"OnlyNoRoute",
                     {"--jobs=5", "--ticks=3"},
                     "capacity 4, 3 levels, 3 ticks, a dispatch every 2 ticks, jobs 5",
-                    {"no route (refused)"}},
+                    {}},
         PictureCase{"ServedAndNoRoute",
                     {"--jobs=1,-2", "--ticks=6"},
                     "capacity 4, 3 levels, 6 ticks, a dispatch every 2 ticks, jobs 1,-2",
-                    {"class 1 level 1", "no route (refused)"}},
+                    {"class 1 level 1"}},
         PictureCase{"NoRefusal",
                     {"--ticks=3"},
                     "capacity 4, 3 levels, 3 ticks, a dispatch every 2 ticks, jobs 1,2,3",
@@ -695,7 +649,7 @@ INSTANTIATE_TEST_SUITE_P(
         PictureCase{"OneLevelRouteBeyond",
                     {"--levels=1", "--ticks=4"},
                     "capacity 4, 1 level, 4 ticks, a dispatch every 2 ticks, jobs 1,2,3",
-                    {"class 1 level 1", "class 2 level 1", "class 3 level 2"}},
+                    {"class 1 level 1", "class 2 level 1"}},
         PictureCase{"PictureLimit",
                     {"--ticks=200", "--serve-every=7"},
                     "capacity 4, 3 levels, 200 ticks, a dispatch every 7 ticks, jobs 1,2,3",

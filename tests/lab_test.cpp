@@ -324,6 +324,14 @@ void PrintTo(const TitleCase& row, std::ostream* out) {
 
 const std::vector<JobSpec> mixed_jobs{kind(-2147483647 - 1), straight(4, 100), kind(0)};
 const std::vector<JobSpec> long_list(40, kind(1234));
+const std::vector<JobSpec> longest_items(mlq::picture_job_limit, kind(-2147483647 - 1));
+const std::string longest_title = [] {
+    std::string title = "capacity 4, 1 level, 200 ticks, a dispatch every 1 tick, jobs ";
+    for (int item = 0; item < mlq::picture_job_limit; ++item) {
+        title += item == 0 ? "-2147483648" : ",-2147483648";
+    }
+    return title;
+}();
 
 class LabTitle : public testing::TestWithParam<TitleCase> {};
 
@@ -339,14 +347,29 @@ INSTANTIATE_TEST_SUITE_P(
         TitleCase{"MlqsimsRun", mlq::fixed_run,
                   "capacity 4, 3 levels, 30 ticks, a dispatch every 2 ticks, jobs 1,2,3"},
         TitleCase{"OneOfEach",
-                  {0, 1, 1, 1, mixed_jobs.data(), 3},
-                  "capacity 0, 1 level, 1 tick, a dispatch every 1 tick, jobs "
+                  {0, 1, 3, 1, mixed_jobs.data(), 3},
+                  "capacity 0, 1 level, 3 ticks, a dispatch every 1 tick, jobs "
                   "-2147483648,4:100,0"},
-        // Cut after the last whole item that leaves room for the ellipsis in 64 bytes.
-        TitleCase{"LongListCut",
+        // Every item that a tick reaches, however long the list.
+        TitleCase{"LongListWhole",
                   {-1, 100, 200, 2147483647, long_list.data(), 40},
                   "capacity -1, 100 levels, 200 ticks, a dispatch every 2147483647 ticks, jobs "
-                  "1234,1234,1234,1234,1234,1234,1234,1234,1234,1234,1234,1234…"}),
+                  "1234,1234,1234,1234,1234,1234,1234,1234,1234,1234,1234,1234,1234,1234,1234,"
+                  "1234,1234,1234,1234,1234,1234,1234,1234,1234,1234,1234,1234,1234,1234,1234,"
+                  "1234,1234,1234,1234,1234,1234,1234,1234,1234,1234"},
+        // The items beyond the last tick are only counted.
+        TitleCase{"ItemsNoTickReaches",
+                  {4, 3, 2, 2, long_list.data(), 40},
+                  "capacity 4, 3 levels, 2 ticks, a dispatch every 2 ticks, jobs 1234,1234 and 38 "
+                  "items that no tick reaches"},
+        TitleCase{"OneItemNoTickReaches",
+                  {4, 3, 2, 2, long_list.data(), 3},
+                  "capacity 4, 3 levels, 2 ticks, a dispatch every 2 ticks, jobs 1234,1234 and 1 "
+                  "item that no tick reaches"},
+        // The longest items of all, at the picture's limit, whole.
+        TitleCase{"LongestItemsAtThePicturesLimit",
+                  {4, 1, mlq::picture_job_limit, 1, longest_items.data(), mlq::picture_job_limit},
+                  std::string_view(longest_title)}),
     mlq_test::RowName{});
 
 // What gnuplot is handed, worked by hand for a run of three ticks: job 0 served at once, job 1
@@ -364,11 +387,12 @@ TEST(LabPictureInput, IsTheRunsDataThenTheScript) {
               "ticks = 3\nlevels = 1\ncapacity = 1\nlongest = 1\n"
               "title = \"capacity 1, 1 level, 3 ticks, a dispatch every 2 ticks, jobs 1\"\n"
               "label_chars = 12\nserved_count = 2\nqueued_count = 0\nrefused_count = 1\n"
-              "no_route = 0\nused_classes = \"1\"\nused_levels = \"1\"\n"
+              "full_count = 1\nno_route_count = 0\nno_level_count = 0\n"
+              "serving_count = 2\nidle_count = 0\nused_classes = \"1\"\nused_levels = \"1\"\n"
               "$jobs << EOD\n0 1 1 \"job 0 (1, 1)\"\n1 1 1 \"job 1 (1, 1)\"\n"
               "2 1 1 \"job 2 (1, 1)\"\nEOD\n"
               "$served << EOD\n0 1 1 0 0\n1 1 1 1 2\nEOD\n$queued << EOD\nEOD\n"
-              "$refused << EOD\n2 1 1 2\nEOD\n$serving << EOD\n0\n2\nEOD\n"
+              "$refused << EOD\n2 1 1 2 1\nEOD\n$serving << EOD\n0\n2\nEOD\n$idle << EOD\nEOD\n"
               "$queues << EOD\n# class 1 level 1\n0 0\n1 1\n2 0\nEOD\n"
               "queue_count = 1\nqueue_classes = \"1\"\nqueue_levels = \"1\"\nSCRIPT\n");
 }

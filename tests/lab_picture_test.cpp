@@ -1,0 +1,833 @@
+// What mlqlab's picture means, read back from the SVG that gnuplot draws: each job's bar from its
+// offer to its service, each refusal's mark for its reason, each dispatch's mark, each queue's
+// strip, the key's entries, both axes and the title, compared with the run's own data (what
+// --gnuplot hands gnuplot) in the picture's coordinates, within a tolerance. Nothing here
+// compares gnuplot's bytes, which differ from one release of gnuplot to the next: a change of
+// style passes, a picture that says something else fails.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/support/helpers.hpp"
+#include "tests/support/process.hpp"
+
+namespace {
+
+using mlq_test::ScratchDir;
+
+// ---------------------------------------------------------------------------------------------
+// The run, as mlqlab --gnuplot states it.
+
+struct Queue {
+    int class_number = 0;
+    int level = 0;
+    std::vector<int> lengths;  // after each tick
+};
+
+struct RunData {
+    std::map<std::string, std::string> variables;  // as written, strings without their quotes
+    // The rows of each block, split into fields; $queues apart.
+    std::map<std::string, std::vector<std::vector<std::string>>> blocks;
+    std::vector<Queue> queues;
+
+    [[nodiscard]] int number(const std::string& name) const {
+        const auto found = variables.find(name);
+        return found == variables.end() ? -1 : std::atoi(found->second.c_str());
+    }
+    [[nodiscard]] const std::vector<std::vector<std::string>>& rows(const std::string& name) const {
+        static const std::vector<std::vector<std::string>> none;
+        const auto found = blocks.find(name);
+        return found == blocks.end() ? none : found->second;
+    }
+};
+
+std::vector<std::string> fields_of(const std::string& line) {
+    std::vector<std::string> fields;
+    std::size_t at = 0;
+    while (at < line.size()) {
+        if (line[at] == ' ') {
+            ++at;
+        } else if (line[at] == '"') {
+            const std::size_t end = line.find('"', at + 1);
+            fields.push_back(line.substr(at + 1, end - at - 1));
+            at = end == std::string::npos ? line.size() : end + 1;
+        } else {
+            const std::size_t end = std::min(line.find(' ', at), line.size());
+            fields.push_back(line.substr(at, end - at));
+            at = end;
+        }
+    }
+    return fields;
+}
+
+// The data part of mlqlab --gnuplot's output: what comes before the script.
+RunData read_run_data(const std::string& text) {
+    RunData data;
+    std::istringstream lines(text);
+    std::string line;
+    std::string block;
+    while (std::getline(lines, line)) {
+        if (!block.empty()) {
+            if (line == "EOD") {
+                block.clear();
+            } else if (block == "queues") {
+                int class_number = 0;
+                int level = 0;
+                if (std::sscanf(line.c_str(), "# class %d level %d", &class_number, &level) == 2) {
+                    data.queues.push_back(Queue{class_number, level, {}});
+                } else if (!line.empty() && !data.queues.empty()) {
+                    data.queues.back().lengths.push_back(std::atoi(fields_of(line).at(1).c_str()));
+                }
+            } else {
+                data.blocks[block].push_back(fields_of(line));
+            }
+            continue;
+        }
+        if (line.size() > 8 && line[0] == '$' && line.ends_with(" << EOD")) {
+            block = line.substr(1, line.size() - 8);
+            data.blocks[block];
+        } else if (const std::size_t equals = line.find(" = ");
+                   equals != std::string::npos && line.find(' ') == equals) {
+            std::string value = line.substr(equals + 3);
+            if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+                value = value.substr(1, value.size() - 2);
+            }
+            data.variables[line.substr(0, equals)] = value;
+        } else if (line.starts_with("# Draws the picture")) {
+            break;  // the script
+        }
+    }
+    return data;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The picture, as the SVG draws it: its texts, marks, filled shapes and lines, each with the
+// titled plot it is drawn in (the key's entries are titled plots).
+
+struct Rgb {
+    int red = -1;
+    int green = -1;
+    int blue = -1;
+    auto operator<=>(const Rgb&) const = default;
+};
+
+struct Text {
+    double x = 0;
+    double y = 0;
+    double size = 0;
+    std::string anchor;
+    std::string text;
+    int plot = -1;
+};
+
+struct Mark {  // a point: gnuplot's point type, less one, as its SVG names it
+    int shape = 0;
+    double x = 0;
+    double y = 0;
+    Rgb color;
+    int plot = -1;
+};
+
+struct Shape {  // a filled polygon
+    Rgb fill;
+    std::vector<std::pair<double, double>> points;
+    int plot = -1;
+    [[nodiscard]] double left() const {
+        double least = points.front().first;
+        for (const auto& point : points) {
+            least = std::min(least, point.first);
+        }
+        return least;
+    }
+    [[nodiscard]] double right() const {
+        double most = points.front().first;
+        for (const auto& point : points) {
+            most = std::max(most, point.first);
+        }
+        return most;
+    }
+    [[nodiscard]] double top() const {
+        double least = points.front().second;
+        for (const auto& point : points) {
+            least = std::min(least, point.second);
+        }
+        return least;
+    }
+    [[nodiscard]] double bottom() const {
+        double most = points.front().second;
+        for (const auto& point : points) {
+            most = std::max(most, point.second);
+        }
+        return most;
+    }
+};
+
+struct Line {
+    Rgb stroke;
+    bool dashed = false;
+    std::vector<std::pair<double, double>> points;
+    int plot = -1;
+};
+
+struct Picture {
+    std::string svg_tag;             // the opening <svg ...> tag
+    std::string document;            // the text of the root's <title>
+    std::vector<std::string> plots;  // the title of each plot
+    std::vector<Text> texts;
+    std::vector<Mark> marks;
+    std::vector<Shape> shapes;
+    std::vector<Line> lines;
+
+    // The plot titled `title`, or -1.
+    [[nodiscard]] int plot(const std::string& title) const {
+        const auto found = std::find(plots.begin(), plots.end(), title);
+        return found == plots.end() ? -1 : static_cast<int>(found - plots.begin());
+    }
+};
+
+Rgb read_rgb(const char* at) {
+    Rgb color;
+    if (std::sscanf(at, "rgb(%d,%d,%d)", &color.red, &color.green, &color.blue) != 3) {
+        return Rgb{};
+    }
+    return color;
+}
+
+std::vector<std::pair<double, double>> read_points(const std::string& text) {
+    std::vector<std::pair<double, double>> points;
+    const char* at = text.c_str();
+    while (*at != '\0') {
+        double x = 0;
+        double y = 0;
+        int used = 0;
+        while (std::isspace(static_cast<unsigned char>(*at)) != 0 || *at == 'M' || *at == 'L' ||
+               *at == 'Z') {
+            ++at;
+        }
+        if (std::sscanf(at, "%lf,%lf%n", &x, &y, &used) != 2) {
+            break;
+        }
+        points.emplace_back(x, y);
+        at += used;
+    }
+    return points;
+}
+
+// The text between `open` (after `from`) and the next `close`, or "".
+std::string between(const std::string& svg, std::size_t from, std::string_view open,
+                    std::string_view close) {
+    const std::size_t start = svg.find(open, from);
+    if (start == std::string::npos) {
+        return "";
+    }
+    const std::size_t end = svg.find(close, start + open.size());
+    return end == std::string::npos ? ""
+                                    : svg.substr(start + open.size(), end - start - open.size());
+}
+
+Picture read_picture(const std::string& svg) {
+    Picture picture;
+    const std::size_t tag = svg.find("<svg");
+    picture.svg_tag = between(svg, tag, "<svg", ">");
+    picture.document = between(svg, tag, "<title>", "</title>");
+    // Where each plot starts: everything after it, up to the next, is drawn in it.
+    std::vector<std::size_t> starts;
+    for (std::size_t at = svg.find("_plot_"); at != std::string::npos;
+         at = svg.find("_plot_", at + 1)) {
+        const std::size_t open = svg.rfind("<g id=\"", at);
+        if (open == std::string::npos || svg.find('>', open) < at) {
+            continue;
+        }
+        starts.push_back(open);
+        picture.plots.push_back(between(svg, open, "<title>", "</title>"));
+    }
+    const auto plot_at = [&starts](std::size_t at) {
+        return static_cast<int>(std::upper_bound(starts.begin(), starts.end(), at) -
+                                starts.begin()) -
+               1;
+    };
+    for (std::size_t at = svg.find("<g transform=\"translate("); at != std::string::npos;
+         at = svg.find("<g transform=\"translate(", at + 1)) {
+        Text text;
+        const std::size_t end = svg.find('>', at);
+        const std::string head = svg.substr(at, end - at);
+        if (std::sscanf(head.c_str(), "<g transform=\"translate(%lf,%lf)", &text.x, &text.y) != 2) {
+            continue;
+        }
+        if (head.find("rotate(") != std::string::npos) {
+            continue;  // the picture writes nothing turned
+        }
+        text.size = std::atof(between(head, 0, "font-size=\"", "\"").c_str());
+        text.anchor = between(head, 0, "text-anchor=\"", "\"");
+        const std::string body = between(svg, end, "<text", "</text>");
+        // Its words, without the tags of the spans.
+        bool in_tag = true;  // the rest of "<text ...>"
+        for (const char c : body) {
+            if (c == '<') {
+                in_tag = true;
+            } else if (c == '>') {
+                in_tag = false;
+            } else if (!in_tag) {
+                text.text += c;
+            }
+        }
+        text.plot = plot_at(at);
+        picture.texts.push_back(text);
+    }
+    for (std::size_t at = svg.find("<use xlink:href='#gpPt"); at != std::string::npos;
+         at = svg.find("<use xlink:href='#gpPt", at + 1)) {
+        Mark mark;
+        double scale = 0;
+        if (std::sscanf(svg.c_str() + at,
+                        "<use xlink:href='#gpPt%d' transform='translate(%lf,%lf) scale(%lf)'",
+                        &mark.shape, &mark.x, &mark.y, &scale) != 4) {
+            continue;
+        }
+        const std::size_t color = svg.find("color='", at);
+        if (color != std::string::npos && color < svg.find("/>", at)) {
+            mark.color = read_rgb(svg.c_str() + color + 7);
+        }
+        mark.plot = plot_at(at);
+        picture.marks.push_back(mark);
+    }
+    for (std::size_t at = svg.find("<polygon fill = '"); at != std::string::npos;
+         at = svg.find("<polygon fill = '", at + 1)) {
+        Shape shape;
+        shape.fill = read_rgb(svg.c_str() + at + 17);
+        shape.points = read_points(between(svg, at, "points = '", "'"));
+        shape.plot = plot_at(at);
+        if (!shape.points.empty()) {
+            picture.shapes.push_back(shape);
+        }
+    }
+    for (std::size_t at = svg.find("<path stroke='"); at != std::string::npos;
+         at = svg.find("<path stroke='", at + 1)) {
+        Line line;
+        line.stroke = read_rgb(svg.c_str() + at + 14);
+        const std::size_t end = svg.find("/>", at);
+        const std::string element = svg.substr(at, end - at);
+        line.dashed = element.find("stroke-dasharray") != std::string::npos;
+        line.points = read_points(between(element, 0, " d='", "'"));
+        line.plot = plot_at(at);
+        if (!line.points.empty()) {
+            picture.lines.push_back(line);
+        }
+    }
+    return picture;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The picture's coordinates: ticks along, jobs down, read from its axes.
+
+struct Axis {
+    double origin = 0;  // where 0 is, in pixels
+    double unit = 0;    // the pixels of one tick or one job
+    [[nodiscard]] double at(double value) const {
+        return origin + value * unit;
+    }
+    [[nodiscard]] double value(double pixel) const {
+        return (pixel - origin) / unit;
+    }
+};
+
+// A text's vertical middle: gnuplot puts its baseline below the point it centres on, by a
+// share of its size.
+double middle_of(const Text& text) {
+    return text.y - 0.325 * text.size;
+}
+
+// The straight line through values and pixels, or nothing when they are too few or not on one.
+std::optional<Axis> fit(const std::vector<std::pair<double, double>>& values_and_pixels) {
+    if (values_and_pixels.size() < 2) {
+        return std::nullopt;
+    }
+    const auto& [v0, p0] = values_and_pixels.front();
+    const auto& [v1, p1] = values_and_pixels.back();
+    if (v1 == v0) {
+        return std::nullopt;
+    }
+    Axis axis{0, (p1 - p0) / (v1 - v0)};
+    axis.origin = p0 - v0 * axis.unit;
+    for (const auto& [value, pixel] : values_and_pixels) {
+        if (std::abs(axis.at(value) - pixel) > 1.0) {
+            return std::nullopt;
+        }
+    }
+    return axis;
+}
+
+bool is_number(const std::string& text) {
+    const std::size_t start = text.find_first_not_of(' ');
+    return start != std::string::npos &&
+           text.find_first_not_of("0123456789", start) == std::string::npos;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+struct PictureCase {
+    std::string_view name;
+    std::vector<std::string> args;
+};
+
+void PrintTo(const PictureCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+struct Drawn {
+    RunData data;
+    Picture picture;
+    std::string svg;
+};
+
+// Runs mlqlab with `args`; its standard output, or nothing when it fails.
+std::optional<std::string> lab_output(const std::vector<std::string>& args,
+                                      const std::string& folder) {
+    const std::string out = folder + "/out";
+    const std::string err = folder + "/err";
+    const pid_t child = mlq_test::start_program(MLQLAB_PATH, args, mlq_test::to_path("/dev/null"),
+                                                mlq_test::to_path(out), mlq_test::to_path(err));
+    if (child == -1) {
+        ADD_FAILURE() << "mlqlab could not be started";
+        return std::nullopt;
+    }
+    const std::optional<int> status = mlq_test::wait_for_exit(child, std::chrono::seconds(60));
+    if (status != 0) {
+        ADD_FAILURE() << "mlqlab failed: " << mlq_test::read_file(err);
+        return std::nullopt;
+    }
+    return mlq_test::read_file(out);
+}
+
+std::optional<Drawn> draw(const std::vector<std::string>& args) {
+    const ScratchDir dir;
+    std::vector<std::string> with = args;
+    with.emplace_back("--gnuplot");
+    const std::optional<std::string> input = lab_output(with, dir.path());
+    with.back() = "--svg=" + dir.path() + "/run.svg";
+    if (!input || !lab_output(with, dir.path())) {
+        return std::nullopt;
+    }
+    Drawn drawn;
+    drawn.data = read_run_data(*input);
+    drawn.svg = mlq_test::read_file(dir.path() + "/run.svg");
+    drawn.picture = read_picture(drawn.svg);
+    return drawn;
+}
+
+std::string place_name(int class_number, int level) {
+    return "class " + std::to_string(class_number) + " level " + std::to_string(level);
+}
+
+class LabPictureMeaning : public testing::TestWithParam<PictureCase> {};
+
+// The whole picture read back: every statement it makes is the run's.
+TEST_P(LabPictureMeaning, SaysWhatTheRunDid) {
+    if (MLQ_GNUPLOT_FOUND == 0) {
+        GTEST_SKIP() << "gnuplot not found (Debian package gnuplot-nox)";
+    }
+    const std::optional<Drawn> drawn = draw(GetParam().args);
+    ASSERT_TRUE(drawn);
+    const RunData& data = drawn->data;
+    const Picture& picture = drawn->picture;
+    const int ticks = data.number("ticks");
+    ASSERT_GT(ticks, 0);
+
+    // It scales to its window: a viewBox, and no fixed size.
+    EXPECT_NE(picture.svg_tag.find("viewBox="), std::string::npos) << picture.svg_tag;
+    EXPECT_EQ(picture.svg_tag.find(" width="), std::string::npos) << picture.svg_tag;
+    EXPECT_EQ(picture.svg_tag.find(" height="), std::string::npos) << picture.svg_tag;
+
+    // Every label is readable at the picture's own size.
+    for (const Text& text : picture.texts) {
+        EXPECT_GE(text.size, 10.0) << "a label smaller than 10 px: " << text.text;
+    }
+
+    // Whether a text is a key entry's: the title of the plot it is drawn in.
+    const auto in_key = [&](const Text& text) {
+        return text.plot >= 0 && picture.plots[static_cast<std::size_t>(text.plot)] == text.text;
+    };
+
+    // The x axes: tick numbers from 0, evenly spaced, over the same ticks in both panels.
+    std::map<double, std::vector<std::pair<double, double>>> tick_rows;  // by height
+    for (const Text& text : picture.texts) {
+        if (text.anchor == "middle" && is_number(text.text) && !in_key(text)) {
+            tick_rows[std::round(text.y)].emplace_back(std::atof(text.text.c_str()), text.x);
+        }
+    }
+    ASSERT_EQ(tick_rows.size(), 2U) << "two axes of ticks, one a panel";
+    const auto& timeline_ticks = tick_rows.begin()->second;
+    const auto& panel_ticks = tick_rows.rbegin()->second;
+    ASSERT_EQ(timeline_ticks, panel_ticks) << "the panels' ticks are not the same, or not aligned";
+    ASSERT_FALSE(timeline_ticks.empty());
+    EXPECT_EQ(timeline_ticks.front().first, 0.0) << "the ticks start at 0";
+    const double step = timeline_ticks.size() > 1 ? timeline_ticks[1].first : 1.0;
+    for (std::size_t index = 0; index < timeline_ticks.size(); ++index) {
+        EXPECT_EQ(timeline_ticks[index].first, step * static_cast<double>(index))
+            << "the tick numbers are not evenly spaced";
+    }
+    EXPECT_LE(timeline_ticks.back().first, ticks - 1);
+    EXPECT_GT(timeline_ticks.back().first + step, ticks - 1) << "the last ticks are not numbered";
+    const std::optional<Axis> along = fit(timeline_ticks);
+    ASSERT_TRUE(along) << "the tick numbers are not on one straight scale";
+    const double tick_axis_y = tick_rows.begin()->first;
+    const double panel_axis_y = tick_rows.rbegin()->first;
+
+    // The y axis of the timeline: one label a job, in order, top to bottom.
+    std::vector<std::pair<double, double>> job_rows;
+    std::vector<std::string> job_labels;
+    double label_x = 0;
+    for (const Text& text : picture.texts) {
+        if (text.anchor == "end" && text.text.starts_with("job ") && !in_key(text)) {
+            job_rows.emplace_back(static_cast<double>(job_labels.size()), middle_of(text));
+            job_labels.push_back(text.text);
+            label_x = text.x;
+        }
+    }
+    std::vector<std::string> expected_labels;
+    for (const auto& row : data.rows("jobs")) {
+        expected_labels.push_back(row.at(3));
+    }
+    ASSERT_EQ(job_labels, expected_labels) << "the rows' labels are not the jobs'";
+    std::optional<Axis> down = fit(job_rows);
+    if (!down && job_rows.size() == 1) {
+        down = Axis{job_rows.front().second, 19.0};
+    }
+    ASSERT_TRUE(down) << "the jobs' rows are not evenly spaced";
+    ASSERT_GT(down->unit, 0) << "job 0 is not at the top";
+    ASSERT_LT(down->at(ticks - 1), tick_axis_y) << "the rows are not above the tick axis";
+    const auto in_timeline = [&](double y) { return y > down->at(-0.7) && y < tick_axis_y; };
+    const auto in_panel = [&](double y) { return y > tick_axis_y && y < panel_axis_y; };
+
+    // The key: exactly the entries the run calls for.
+    std::set<std::string> expected_key;
+    const std::vector<std::string> used_classes = fields_of(data.variables.at("used_classes"));
+    const std::vector<std::string> used_levels = fields_of(data.variables.at("used_levels"));
+    ASSERT_EQ(used_classes.size(), used_levels.size());
+    for (std::size_t index = 0; index < used_classes.size(); ++index) {
+        expected_key.insert("class " + used_classes[index] + " level " + used_levels[index]);
+    }
+    expected_key.insert("from offer to service");
+    const std::map<std::string, std::string> keyed_by_count{
+        {"queued_count", "still queued at the end"},
+        {"full_count", "refused: its queue full"},
+        {"no_route_count", "refused: no route for its kind"},
+        {"no_level_count", "refused: no such level"},
+        {"serving_count", "a dispatch serves a job"},
+        {"idle_count", "a dispatch finds every queue empty"}};
+    for (const auto& [count, entry] : keyed_by_count) {
+        if (data.number(count) > 0) {
+            expected_key.insert(entry);
+        }
+    }
+    const int capacity = data.number("capacity");
+    const int longest = data.number("longest");
+    const bool capacity_shown = capacity >= 0 && capacity <= longest + 4 && !data.queues.empty();
+    if (capacity_shown) {
+        expected_key.insert("capacity (" + std::to_string(capacity) + ")");
+    }
+    std::set<std::string> key;
+    for (const Text& text : picture.texts) {
+        if (in_key(text)) {
+            key.insert(text.text);
+        }
+    }
+    EXPECT_EQ(key, expected_key) << "the key's entries";
+
+    // What the key shows for an entry: its first mark and first line.
+    const auto key_mark = [&](const std::string& entry) -> std::optional<Mark> {
+        const int plot = picture.plot(entry);
+        for (const Mark& mark : picture.marks) {
+            if (plot >= 0 && mark.plot == plot) {
+                return mark;
+            }
+        }
+        return std::nullopt;
+    };
+    const auto key_line = [&](const std::string& entry) -> std::optional<Line> {
+        const int plot = picture.plot(entry);
+        for (const Line& line : picture.lines) {
+            if (plot >= 0 && line.plot == plot) {
+                return line;
+            }
+        }
+        return std::nullopt;
+    };
+    const auto colour_of = [&](int class_number, int level) {
+        const std::optional<Line> line = key_line(place_name(class_number, level));
+        return line ? line->stroke : Rgb{};
+    };
+    const auto marker_of = [&](int class_number, int level) {
+        const std::optional<Mark> mark = key_mark(place_name(class_number, level));
+        return mark ? mark->shape : -1;
+    };
+
+    // The title: the whole scenario, in lines, and the document's title.
+    const std::string title = data.variables.at("title");
+    std::string shown_title;
+    for (const Text& text : picture.texts) {
+        if (!in_key(text) && text.y < down->at(-0.7) && text.anchor == "middle" &&
+            !is_number(text.text)) {
+            shown_title += text.text;
+        }
+    }
+    const auto without_spaces = [](std::string text) {
+        text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+        return text;
+    };
+    EXPECT_EQ(without_spaces(shown_title), without_spaces(title)) << "the title shown";
+    EXPECT_EQ(picture.document, title) << "the SVG's own title";
+
+    // Each job's bar, from its offer to its service, in its row and in its queue's colour, with
+    // its class's marker on it; a job still queued runs to the end, with an arrow.
+    std::vector<const Shape*> bars;
+    for (const Shape& shape : picture.shapes) {
+        if (shape.points.size() == 4 && in_timeline(shape.top()) &&
+            shape.fill != Rgb{255, 255, 255}) {
+            bars.push_back(&shape);
+        }
+    }
+    const auto bar_of = [&](int id) -> const Shape* {
+        for (const Shape* bar : bars) {
+            const double row = down->value((bar->top() + bar->bottom()) / 2);
+            if (std::abs(row - id) < 0.2) {
+                return bar;
+            }
+        }
+        return nullptr;
+    };
+    const auto check_bar = [&](const std::vector<std::string>& row, bool served) {
+        const int id = std::atoi(row.at(0).c_str());
+        const int class_number = std::atoi(row.at(1).c_str());
+        const int level = std::atoi(row.at(2).c_str());
+        const Shape* bar = bar_of(id);
+        ASSERT_NE(bar, nullptr) << "no bar for job " << id;
+        const double offer = std::atof(row.at(3).c_str());
+        const double left = along->value(bar->left());
+        const double right = along->value(bar->right());
+        if (served) {
+            const double service = std::atof(row.at(4).c_str());
+            const double widen = service == offer ? 0.2 : 0.0;
+            EXPECT_NEAR(left, offer - widen, 0.1)
+                << "job " << id << "'s bar does not start at its offer";
+            EXPECT_NEAR(right, service + widen, 0.1)
+                << "job " << id << "'s bar does not end at its service";
+        } else {
+            EXPECT_NEAR(left, offer, 0.1) << "job " << id << "'s bar does not start at its offer";
+            EXPECT_GT(right, ticks - 1.0) << "job " << id << ", still queued, stops short";
+            EXPECT_LT(right, ticks + 0.5) << "job " << id << "'s bar runs past the end";
+            bool arrow = false;
+            for (const Shape& head : picture.shapes) {
+                arrow =
+                    arrow || (head.points.size() != 4 && head.fill == bar->fill &&
+                              head.left() >= bar->right() - 1 &&
+                              std::abs(down->value((head.top() + head.bottom()) / 2) - id) < 0.2);
+            }
+            EXPECT_TRUE(arrow) << "job " << id << ", still queued, has no arrow";
+        }
+        const double height = down->value(bar->bottom()) - down->value(bar->top());
+        EXPECT_GT(height, 0.2) << "job " << id << "'s bar is too thin to see";
+        EXPECT_LT(height, 1.0) << "job " << id << "'s bar spills into the next row";
+        EXPECT_EQ(bar->fill, colour_of(class_number, level))
+            << "job " << id << "'s bar is not in the colour the key gives "
+            << place_name(class_number, level);
+        bool marked = false;
+        for (const Mark& mark : picture.marks) {
+            marked =
+                marked || (mark.x > bar->left() && mark.x < bar->right() && mark.y > bar->top() &&
+                           mark.y < bar->bottom() && mark.shape == marker_of(class_number, level) &&
+                           mark.color == Rgb{255, 255, 255});
+        }
+        EXPECT_TRUE(marked) << "job " << id << "'s bar lacks the marker of class " << class_number;
+    };
+    for (const auto& row : data.rows("served")) {
+        check_bar(row, true);
+    }
+    for (const auto& row : data.rows("queued")) {
+        check_bar(row, false);
+    }
+    EXPECT_EQ(bars.size(), data.rows("served").size() + data.rows("queued").size())
+        << "bars for jobs that were never queued";
+
+    // Each refusal's mark at its offer, in its row, by its reason as the key tells it.
+    const std::array<std::string, 4> reasons{
+        "", "refused: its queue full", "refused: no route for its kind", "refused: no such level"};
+    std::set<int> refusal_shapes;
+    for (std::size_t reason = 1; reason < reasons.size(); ++reason) {
+        if (const std::optional<Mark> mark = key_mark(reasons[reason])) {
+            refusal_shapes.insert(mark->shape);
+        }
+    }
+    // The data's marks are drawn in plots of their own, which carry no title of words.
+    const auto in_data_plot = [&](const Mark& mark) {
+        return mark.plot >= 0 &&
+               picture.plots[static_cast<std::size_t>(mark.plot)].find(' ') == std::string::npos;
+    };
+    std::size_t refusal_marks = 0;
+    for (const Mark& mark : picture.marks) {
+        if (in_data_plot(mark) && refusal_shapes.contains(mark.shape) && in_timeline(mark.y) &&
+            mark.y < down->at(ticks - 0.5)) {
+            ++refusal_marks;
+        }
+    }
+    for (const auto& row : data.rows("refused")) {
+        const int id = std::atoi(row.at(0).c_str());
+        const std::size_t reason = std::strtoul(row.at(4).c_str(), nullptr, 10);
+        ASSERT_LT(reason, reasons.size());
+        const std::optional<Mark> keyed = key_mark(reasons[reason]);
+        ASSERT_TRUE(keyed) << "the key shows no mark for " << reasons[reason];
+        bool found = false;
+        for (const Mark& mark : picture.marks) {
+            found =
+                found || (mark.shape == keyed->shape && mark.plot != keyed->plot &&
+                          std::abs(along->value(mark.x) - std::atof(row.at(3).c_str())) < 0.15 &&
+                          std::abs(down->value(mark.y) - id) < 0.2);
+        }
+        EXPECT_TRUE(found) << "job " << id << " has no mark of " << reasons[reason];
+    }
+    EXPECT_EQ(refusal_marks, data.rows("refused").size()) << "refusal marks for jobs not refused";
+
+    // Each dispatch's mark, below the rows: one shape for a job served, another for none.
+    std::set<int> dispatch_shapes;
+    for (const auto& [block, entry] :
+         {std::pair<std::string, std::string>{"serving", "a dispatch serves a job"},
+          {"idle", "a dispatch finds every queue empty"}}) {
+        std::multiset<int> expected;
+        for (const auto& row : data.rows(block)) {
+            expected.insert(std::atoi(row.at(0).c_str()));
+        }
+        const std::optional<Mark> keyed = key_mark(entry);
+        if (expected.empty()) {
+            continue;
+        }
+        ASSERT_TRUE(keyed) << "the key shows no mark for \"" << entry << "\"";
+        dispatch_shapes.insert(keyed->shape);
+        std::multiset<int> shown;
+        for (const Mark& mark : picture.marks) {
+            if (mark.shape == keyed->shape && mark.plot != keyed->plot && in_timeline(mark.y)) {
+                EXPECT_GT(mark.y, down->at(ticks - 0.5))
+                    << "a dispatch's mark among the jobs' rows";
+                shown.insert(static_cast<int>(std::lround(along->value(mark.x))));
+            }
+        }
+        EXPECT_EQ(shown, expected) << "the ticks marked \"" << entry << "\"";
+    }
+    if (!data.rows("serving").empty() && !data.rows("idle").empty()) {
+        EXPECT_EQ(dispatch_shapes.size(), 2U)
+            << "a dispatch that served none looks like one that served";
+    }
+
+    // Each queue's strip: labelled, apart from the others, its bars the queue's length after
+    // each tick on one scale, in its colour; the capacity a dashed line in each.
+    std::vector<std::pair<std::string, double>> strip_labels;
+    for (const Text& text : picture.texts) {
+        if (text.anchor == "end" && text.text.starts_with("class ") && in_panel(text.y) &&
+            std::abs(text.x - label_x) < 2) {
+            strip_labels.emplace_back(text.text, middle_of(text));
+        }
+    }
+    std::sort(strip_labels.begin(), strip_labels.end(),
+              [](const auto& a, const auto& b) { return a.second < b.second; });
+    ASSERT_EQ(strip_labels.size(), data.queues.size()) << "one labelled strip a queue";
+    std::vector<std::pair<double, double>> strip_spans;  // the top and bottom of each's bars
+    double scale = 0;                                    // pixels a job
+    std::vector<double> bases(data.queues.size(), 0);
+    for (std::size_t q = 0; q < data.queues.size(); ++q) {
+        const Queue& queue = data.queues[q];
+        EXPECT_EQ(strip_labels[q].first, place_name(queue.class_number, queue.level))
+            << "strip " << q << " is not labelled as its queue";
+        // The strip's bars: those nearest its label.
+        std::vector<const Shape*> mine;
+        for (const Shape& shape : picture.shapes) {
+            if (!in_panel(shape.top()) || shape.points.size() != 4) {
+                continue;
+            }
+            std::size_t nearest = 0;
+            for (std::size_t other = 1; other < strip_labels.size(); ++other) {
+                if (std::abs(strip_labels[other].second - shape.bottom()) <
+                    std::abs(strip_labels[nearest].second - shape.bottom())) {
+                    nearest = other;
+                }
+            }
+            if (nearest == q) {
+                mine.push_back(&shape);
+            }
+        }
+        std::vector<int> shown(static_cast<std::size_t>(ticks), 0);
+        std::pair<double, double> span{1e9, -1e9};
+        for (const Shape* bar : mine) {
+            EXPECT_EQ(bar->fill, colour_of(queue.class_number, queue.level))
+                << "strip " << strip_labels[q].first << " is not in its key colour";
+            const long tick = std::lround(along->value((bar->left() + bar->right()) / 2));
+            EXPECT_NEAR(along->value(bar->right()) - along->value(bar->left()), 1.0, 0.1);
+            if (tick < 0 || tick >= ticks) {
+                ADD_FAILURE() << "a bar of strip " << strip_labels[q].first << " off the ticks";
+                continue;
+            }
+            const double height = bar->bottom() - bar->top();
+            const int length = queue.lengths.at(static_cast<std::size_t>(tick));
+            if (length > 0 && scale == 0) {
+                scale = height / length;
+            }
+            shown[static_cast<std::size_t>(tick)] =
+                scale > 0 ? static_cast<int>(std::lround(height / scale)) : -1;
+            span = {std::min(span.first, bar->top()), std::max(span.second, bar->bottom())};
+            bases[q] = bar->bottom();
+        }
+        EXPECT_EQ(shown, queue.lengths) << "strip " << strip_labels[q].first << "'s lengths";
+        strip_spans.push_back(span);
+    }
+    for (std::size_t q = 1; q < strip_spans.size(); ++q) {
+        EXPECT_GT(strip_spans[q].first, strip_spans[q - 1].second)
+            << "the strips of " << strip_labels[q - 1].first << " and " << strip_labels[q].first
+            << " overlap";
+    }
+    if (capacity_shown && scale > 0) {
+        for (std::size_t q = 0; q < bases.size(); ++q) {
+            // gnuplot may draw one line as several paths: together they span the ticks.
+            double from = 1e9;
+            double to = -1e9;
+            for (const Line& line : picture.lines) {
+                for (const auto& [x, y] : line.points) {
+                    if (line.dashed && std::abs(y - (bases[q] - capacity * scale)) < 1.0) {
+                        from = std::min(from, x);
+                        to = std::max(to, x);
+                    }
+                }
+            }
+            const bool drawn_here = from <= along->at(0) && to >= along->at(ticks - 1);
+            EXPECT_TRUE(drawn_here) << "no capacity line in strip " << strip_labels[q].first;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LabPictureMeaning,
+    testing::Values(
+        PictureCase{"MlqsimsRun", {}},
+        PictureCase{"NoRouteNoSuchLevelAndAnEmptyDispatch",
+                    {"--levels=1", "--ticks=12", "--serve-every=4", "--jobs=0,2,3,1,-1,4:1"}},
+        PictureCase{"NothingEverQueued", {"--capacity=0"}},
+        PictureCase{"EqualLengthsAtCapacity",
+                    {"--capacity=1", "--ticks=15", "--serve-every=3", "--jobs=0,3,2,0,1"}},
+        PictureCase{"RoundRobinOverFiveLevels",
+                    {"--levels=5", "--ticks=24", "--jobs=1:1,1:3,1:5,2:2,2:4"}},
+        PictureCase{"NeverFull", {"--capacity=-1", "--levels=2", "--ticks=16", "--jobs=1,3,0"}},
+        PictureCase{"TwoTicks", {"--ticks=2"}},
+        PictureCase{"AtThePicturesLimit",
+                    {"--ticks=200", "--capacity=3", "--serve-every=1",
+                     "--jobs=1,2,3,0,1:2,4:1,2:3,7,1,1,3,3,2,0,1:3,4:2,4:3,1,2,3"}}));
+
+}  // namespace
