@@ -126,4 +126,12 @@ void finish_tick(Tick* tick) {
     tick->served = nullptr;
 }
 
+void empty_queues(ClassNode* hierarchy) {
+    for (ClassNode* node = hierarchy; node != nullptr; node = node->next) {
+        while (Job* job = levels_take(node->levels)) {
+            std::free(job);
+        }
+    }
+}
+
 }  // namespace mlq

@@ -111,6 +111,11 @@ std::int32_t play_tick(ClassNode* hierarchy, const Scenario& scenario, std::int3
 // job that was not served stays in the hierarchy.
 void finish_tick(Tick* tick);
 
+// Takes every job still queued out of `hierarchy` and releases it, so that its queues are empty
+// as a fresh build leaves them, for a scenario to be played on it again. The dispatcher state is
+// left as it is.
+void empty_queues(ClassNode* hierarchy);
+
 // Plays every tick of `scenario` in order, handing each to `watch` (called as watch(tick), with
 // the hierarchy as the tick left it) before its jobs are released. Returns 0, or -1 when a job
 // could not be allocated; the ticks before it have been watched.
