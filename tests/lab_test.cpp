@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "lab/lab.hpp"
+#include "lab/reason.hpp"
 #include "sim/report.hpp"
 #include "tests/support/alloc_fail.hpp"
 #include "tests/support/helpers.hpp"
 #include "tests/support/run_record.hpp"
+#include "tests/support/side_by_side.hpp"
 #include "tests/support/teardown.hpp"
 
 namespace {
@@ -51,6 +53,27 @@ constexpr JobSpec straight(std::int32_t c, std::int32_t l) {
 }
 
 using mlq_test::written;
+
+// The writers in one of their forms, as `written` calls a writer.
+template <std::int32_t (*Write)(const mlq::Scenario&, std::FILE*, mlq::ClassNode**,
+                                mlq::TableFormat)>
+auto in_format(mlq::TableFormat format) {
+    return [format](const mlq::Scenario& scenario, std::FILE* out, mlq::ClassNode** hierarchy) {
+        return Write(scenario, out, hierarchy, format);
+    };
+}
+const auto markdown_table = in_format<mlq::write_table>(mlq::TableFormat::markdown);
+const auto markdown_figures = in_format<mlq::write_figures>(mlq::TableFormat::markdown);
+
+// The reason of each tick of `scenario`, in words.
+std::vector<std::string> reasons_of(const mlq::Scenario& scenario) {
+    std::vector<std::string> reasons;
+    mlq::ClassNode* hierarchy = nullptr;
+    mlq::play_scenario(scenario, &hierarchy,
+                       [&](const mlq::Tick& tick) { reasons.push_back(mlq::reason_text(tick)); });
+    mlq_ref::release_run(hierarchy);
+    return reasons;
+}
 
 std::string report_of(const mlq::Scenario& scenario) {
     return written(
@@ -93,10 +116,12 @@ std::string report_from(const std::vector<TickRecord>& ticks) {
     return text;
 }
 
+// The table, with the reasons of the ticks in words (which the model checks apart) last.
 std::string table_from(const std::vector<TickRecord>& ticks, const mlq::Scenario& scenario) {
+    const std::vector<std::string> reasons = reasons_of(scenario);
     std::string table =
         "| tick | job offered | its class and level | offer | served | state after | queued "
-        "after the tick |\n|---|---|---|---|---|---|---|\n";
+        "after the tick | reason |\n|---|---|---|---|---|---|---|---|\n";
     for (const TickRecord& tick : ticks) {
         const JobSpec& item = scenario.jobs[tick.job % scenario.job_count];
         std::string queues;
@@ -115,14 +140,16 @@ std::string table_from(const std::vector<TickRecord>& ticks, const mlq::Scenario
                  " | " + pair(tick.class_number, tick.level) + " | " +
                  (tick.accepted ? "accepted" : "refused") + " | " + mlq_doc::served_text(tick) +
                  " | " + pair(tick.last_class, tick.last_level) + " | " +
-                 (queues.empty() ? "—" : queues) + " |\n";
+                 (queues.empty() ? "—" : queues) + " | " +
+                 reasons.at(static_cast<std::size_t>(tick.tick)) + " |\n";
     }
     return table;
 }
 
 // The figures, job by job: each job's class, its wait if served, or its wait so far if still
-// queued at the end.
-std::string figures_from(const std::vector<TickRecord>& ticks) {
+// queued at the end. A job sent to a level beyond `level_count` is counted as no class's (row
+// -1), as one with no route is (row 0).
+std::string figures_from(const std::vector<TickRecord>& ticks, std::int32_t level_count) {
     struct Job {
         std::int32_t class_number = 0;
         bool accepted = false;
@@ -130,7 +157,8 @@ std::string figures_from(const std::vector<TickRecord>& ticks) {
     };
     std::map<std::int32_t, Job> jobs;
     for (const TickRecord& tick : ticks) {
-        jobs[tick.job] = Job{tick.class_number, tick.accepted};
+        const bool no_level = tick.class_number > 0 && tick.level > level_count;
+        jobs[tick.job] = Job{no_level ? -1 : tick.class_number, tick.accepted};
         if (tick.served >= 0) {
             jobs.at(tick.served).served = tick.tick;
         }
@@ -143,7 +171,7 @@ std::string figures_from(const std::vector<TickRecord>& ticks) {
     const auto dash_or = [](std::int32_t value) {
         return value < 0 ? std::string("—") : std::to_string(value);
     };
-    for (const std::int32_t class_number : {1, 2, 3, 4, 0}) {
+    for (const std::int32_t class_number : {1, 2, 3, 4, 0, -1}) {
         std::int32_t offered = 0;
         std::int32_t accepted = 0;
         std::int32_t served = 0;
@@ -166,18 +194,21 @@ std::string figures_from(const std::vector<TickRecord>& ticks) {
                 longest_queued = std::max(longest_queued, last_tick - id);
             }
         }
-        if (class_number == 0 && offered == 0) {
+        if (class_number <= 0 && offered == 0) {
             continue;
         }
         // Rounded half up; the waits are whole ticks, so a mean is never within a rounding
         // error of a half but on it.
         std::array<char, 32> mean{};
         std::snprintf(mean.data(), mean.size(), "%.1f", total_wait / served + 1e-9);
-        table += (class_number == 0 ? "| no route" : "| class " + std::to_string(class_number)) +
-                 " | " + std::to_string(offered) + " | " + std::to_string(accepted) + " | " +
-                 std::to_string(offered - accepted) + " | " + std::to_string(served) + " | " +
-                 std::to_string(queued) + " | " + (served == 0 ? "—" : std::string(mean.data())) +
-                 " | " + dash_or(longest_wait) + " | " + dash_or(longest_queued) + " |\n";
+        const std::string name = class_number == 0    ? "no route"
+                                 : class_number == -1 ? "no such level"
+                                                      : "class " + std::to_string(class_number);
+        table += "| " + name + " | " + std::to_string(offered) + " | " + std::to_string(accepted) +
+                 " | " + std::to_string(offered - accepted) + " | " + std::to_string(served) +
+                 " | " + std::to_string(queued) + " | " +
+                 (served == 0 ? "—" : std::string(mean.data())) + " | " + dash_or(longest_wait) +
+                 " | " + dash_or(longest_queued) + " |\n";
     }
     return table;
 }
@@ -195,14 +226,20 @@ TEST_P(LabScenario, TableIsTheRecordedRunTickByTick) {
     const mlq::Scenario scenario = scenario_of(GetParam());
     const std::vector<TickRecord> ticks = mlq_doc::record(scenario);
     ASSERT_EQ(ticks.size(), static_cast<std::size_t>(scenario.tick_count));
-    EXPECT_EQ(written(mlq::write_table, scenario), table_from(ticks, scenario));
+    EXPECT_EQ(written(markdown_table, scenario), table_from(ticks, scenario));
 }
 
 TEST_P(LabScenario, FiguresAreWhatEachClassGotInTheRecordedRun) {
     const mlq::Scenario scenario = scenario_of(GetParam());
     const std::vector<TickRecord> ticks = mlq_doc::record(scenario);
     ASSERT_EQ(ticks.size(), static_cast<std::size_t>(scenario.tick_count));
-    EXPECT_EQ(written(mlq::write_figures, scenario), figures_from(ticks));
+    EXPECT_EQ(written(markdown_figures, scenario), figures_from(ticks, scenario.level_count));
+}
+
+// Why each tick went as it did, against the model's own account of the same run.
+TEST_P(LabScenario, ReasonsAreTheModelsOwn) {
+    const auto mismatch = mlq_ref::play_side_by_side(scenario_of(GetParam()));
+    EXPECT_EQ(mismatch, std::nullopt) << "tick " << mismatch->step << ": " << mismatch->what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -220,7 +257,15 @@ INSTANTIATE_TEST_SUITE_P(
         LabCase{"KindsWithoutRoute", 4, 3, 12, 2, {kind(0), kind(4), kind(-1), kind(1)}},
         LabCase{"NeverFullServedRarely", -1, 2, 40, 7, {kind(3), straight(4, 2), kind(0)}},
         LabCase{"OneLevelEveryTick", 1, 1, 20, 1, {straight(2, 1), kind(1), kind(3)}},
-        LabCase{"CapacityZeroRefusesAll", 0, 3, 10, 3, {kind(1), straight(3, 3)}}),
+        LabCase{"CapacityZeroRefusesAll", 0, 3, 10, 3, {kind(1), straight(3, 3)}},
+        LabCase{"RoutesBeyondOneLevel", 2, 1, 24, 3, {kind(0), kind(1), kind(2), kind(3), kind(4)}},
+        LabCase{"FiveLevelsSomeEmpty",
+                3,
+                5,
+                40,
+                2,
+                {straight(1, 2), straight(1, 5), kind(1), straight(2, 4), kind(3), straight(1, 5),
+                 straight(4, 3), kind(2)}}),
     mlq_test::RowName{});
 
 TEST(LabDefaults, ReportIsMlqsimsByteForByte) {
@@ -235,13 +280,18 @@ TEST(LabDefaults, EachScenarioStartsFromAFreshDispatcher) {
     const mlq::Scenario scenario{4, 2, 4, 3, jobs.data(), 4};
     mlq::last_class = 1;
     mlq::last_level = 2;
-    EXPECT_EQ(written(mlq::write_table, scenario),
+    EXPECT_EQ(written(markdown_table, scenario),
               "| tick | job offered | its class and level | offer | served | state after | queued "
-              "after the tick |\n|---|---|---|---|---|---|---|\n"
-              "| 0 | job 0, kind 9 | (0, 0) | refused | none | (1, 1) | — |\n"
-              "| 1 | job 1, put straight | (1, 1) | accepted | — | (1, 1) | c1/l1: 1 |\n"
-              "| 2 | job 2, put straight | (1, 2) | accepted | — | (1, 1) | c1/l1: 1; c1/l2: 2 |\n"
-              "| 3 | job 3, kind 9 | (0, 0) | refused | job 2 | (1, 2) | c1/l1: 1 |\n");
+              "after the tick | reason |\n|---|---|---|---|---|---|---|---|\n"
+              "| 0 | job 0, kind 9 | (0, 0) | refused | none | (1, 1) | — | no route; every queue "
+              "empty |\n"
+              "| 1 | job 1, put straight | (1, 1) | accepted | — | (1, 1) | c1/l1: 1 | no "
+              "dispatch on this tick |\n"
+              "| 2 | job 2, put straight | (1, 2) | accepted | — | (1, 1) | c1/l1: 1; c1/l2: 2 | "
+              "no dispatch on this tick |\n"
+              "| 3 | job 3, kind 9 | (0, 0) | refused | job 2 | (1, 2) | c1/l1: 1 | no route; "
+              "class 1 has jobs; memory at level 1, so level 2, the lowest above it with a job "
+              "|\n");
 }
 
 // A queue's list longer than any buffer on its way: job 0 is served on tick 0, and jobs 1 to
@@ -253,8 +303,8 @@ TEST(LabTable, LongQueueListIsWhole) {
     for (int id = 1; id < 1100; ++id) {
         want += " " + std::to_string(id);
     }
-    want += " |\n";
-    const std::string table = written(mlq::write_table, scenario);
+    want += " | no dispatch on this tick |\n";
+    const std::string table = written(markdown_table, scenario);
     ASSERT_GT(table.size(), want.size());
     EXPECT_EQ(table.substr(table.size() - want.size()), want);
 }
@@ -283,7 +333,7 @@ TEST_P(LabFigures, AreTheHandWorkedOnes) {
     const FiguresCase& row = GetParam();
     const mlq::Scenario scenario{
         4, 3, row.tick_count, 2, row.jobs.data(), static_cast<std::int32_t>(row.jobs.size())};
-    EXPECT_EQ(written(mlq::write_figures, scenario),
+    EXPECT_EQ(written(markdown_figures, scenario),
               "| class | jobs offered | accepted | refused | served | still queued at the end | "
               "mean wait of those served | longest wait of those served | longest wait so far "
               "of those still queued |\n|---|---:|---:|---:|---:|---:|---:|---:|---:|\n" +
@@ -440,7 +490,16 @@ TEST(LabMemory, EachWriterReportsExhaustionAndLeavesNothing) {
     };
     // The picture's two arrays come before the build.
     for (const auto& [write, before] :
-         {std::pair{Writer{mlq::write_table}, 0}, std::pair{Writer{mlq::write_figures}, 0},
+         {std::pair{
+              Writer{[](const mlq::Scenario&played, std::FILE*out, mlq::ClassNode**hierarchy) {
+                  return mlq::write_table(played, out, hierarchy);
+              }},
+              0},
+          std::pair{
+              Writer{[](const mlq::Scenario&played, std::FILE*out, mlq::ClassNode**hierarchy) {
+                  return mlq::write_figures(played, out, hierarchy);
+              }},
+              0},
           std::pair{picture_input, 2}}) {
         std::FILE* file = std::tmpfile();
         ASSERT_NE(file, nullptr);
