@@ -1,15 +1,15 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <utility>
 
 #include "lab/lab.hpp"
+#include "lab/reason.hpp"
 
 namespace mlq {
 
 namespace {
-
-// Why a job was refused, as the picture's marks tell it apart.
-enum class Refusal : std::int8_t { none = 0, full = 1, no_route = 2, no_such_level = 3 };
 
 // One job of a run, from its offer to its service, and what the dispatch of its tick found.
 struct JobRecord {
@@ -28,21 +28,9 @@ struct PictureRun {
     std::int32_t longest;  // the most jobs any queue held after a tick
 };
 
-// What refused the job of `tick`: no class for its kind, a level beyond the scenario's, or its
-// queue full.
-Refusal refusal_of(const Scenario& scenario, const Tick& tick) {
-    if (tick.accepted) {
-        return Refusal::none;
-    }
-    if (tick.place.class_number == 0) {
-        return Refusal::no_route;
-    }
-    return tick.place.level > scenario.level_count ? Refusal::no_such_level : Refusal::full;
-}
-
 std::int32_t record_picture_run(const Scenario& scenario, ClassNode** hierarchy, PictureRun* run) {
     return play_scenario(scenario, hierarchy, [&](const Tick& tick) {
-        run->jobs[tick.number] = JobRecord{tick.place, tick.accepted,   refusal_of(scenario, tick),
+        run->jobs[tick.number] = JobRecord{tick.place, tick.accepted,   tick.refusal,
                                            -1,         tick.dispatched, tick.served != nullptr};
         if (tick.served != nullptr) {
             run->jobs[tick.served->id].served = tick.number;
@@ -84,13 +72,13 @@ int print_label(std::FILE* out, std::int32_t id, const Place& place) {
 }
 
 // What became of the jobs, a block for each fate, and how many each holds. Every row is
-// "job class level offered [served | refusal]", the refusal 1 (full), 2 (no route) or 3 (no such
-// level).
+// "job class level offered [served | refusal]", the refusal as the number of its Refusal: 1 (queue
+// full), 2 (no route), 3 (no such level), 4 (no memory).
 struct Fates {
     std::int32_t served;
     std::int32_t queued;
     std::int32_t refused;
-    std::array<std::int32_t, 4> refusals;  // by Refusal
+    std::array<std::int32_t, 5> refusals;  // by Refusal
     std::int32_t serving_ticks;            // dispatches that handed out a job
     std::int32_t idle_ticks;               // dispatches that found every queue empty
     int label_chars;                       // of the longest label, its quotes left out
@@ -235,6 +223,13 @@ void write_input(const Scenario& scenario, const char* script, const PictureRun&
                  fates.refusals[static_cast<std::size_t>(Refusal::no_route)],
                  fates.refusals[static_cast<std::size_t>(Refusal::no_such_level)],
                  fates.serving_ticks, fates.idle_ticks);
+    // The refusals' words, as the table and the figures say them, for the key.
+    for (const auto& [name, refusal] :
+         {std::pair{"full_word", Refusal::full}, std::pair{"no_route_word", Refusal::no_route},
+          std::pair{"no_level_word", Refusal::no_such_level}}) {
+        const std::string_view word = refusal_word(refusal);
+        std::fprintf(out, "%s = \"%.*s\"\n", name, static_cast<int>(word.size()), word.data());
+    }
     write_used(scenario, run, out);
     write_jobs(scenario, run, out);
     write_queues(scenario, run, out);

@@ -171,15 +171,15 @@ if (queued_count > 0) {
 }
 if (full_count > 0) {
     timeline = timeline . ', NaN with points pt full_mark ps 1.3 lw 2.5 lc rgb outline ' . \
-        'title "refused: its queue full"'
+        'title "refused: " . full_word'
 }
 if (no_route_count > 0) {
     timeline = timeline . ', NaN with points pt no_route_mark ps 1.3 lw 2 lc rgb shade(0, 0) ' . \
-        'title "refused: no route for its kind"'
+        'title "refused: " . no_route_word'
 }
 if (no_level_count > 0) {
     timeline = timeline . ', NaN with points pt no_level_mark ps 1.2 lw 2 lc rgb outline ' . \
-        'title "refused: no such level"'
+        'title "refused: " . no_level_word'
 }
 if (serving_count > 0) {
     timeline = timeline . ', NaN with points pt 9 ps 0.9 lc rgb outline ' . \

@@ -522,8 +522,8 @@ TEST_P(LabPictureMeaning, SaysWhatTheRunDid) {
     expected_key.insert("from offer to service");
     const std::map<std::string, std::string> keyed_by_count{
         {"queued_count", "still queued at the end"},
-        {"full_count", "refused: its queue full"},
-        {"no_route_count", "refused: no route for its kind"},
+        {"full_count", "refused: queue full"},
+        {"no_route_count", "refused: no route"},
         {"no_level_count", "refused: no such level"},
         {"serving_count", "a dispatch serves a job"},
         {"idle_count", "a dispatch finds every queue empty"}};
@@ -662,8 +662,8 @@ TEST_P(LabPictureMeaning, SaysWhatTheRunDid) {
         << "bars for jobs that were never queued";
 
     // Each refusal's mark at its offer, in its row, by its reason as the key tells it.
-    const std::array<std::string, 4> reasons{
-        "", "refused: its queue full", "refused: no route for its kind", "refused: no such level"};
+    const std::array<std::string, 4> reasons{"", "refused: queue full", "refused: no route",
+                                             "refused: no such level"};
     std::set<int> refusal_shapes;
     for (std::size_t reason = 1; reason < reasons.size(); ++reason) {
         if (const std::optional<Mark> mark = key_mark(reasons[reason])) {
