@@ -178,6 +178,7 @@ struct Shape {  // a filled polygon
 struct Line {
     Rgb stroke;
     bool dashed = false;
+    std::string dashes;  // its stroke-dasharray, "" for a solid line
     std::vector<std::pair<double, double>> points;
     int plot = -1;
 };
@@ -320,6 +321,7 @@ Picture read_picture(const std::string& svg) {
         const std::size_t end = svg.find("/>", at);
         const std::string element = svg.substr(at, end - at);
         line.dashed = element.find("stroke-dasharray") != std::string::npos;
+        line.dashes = between(element, 0, "stroke-dasharray='", "'");
         line.points = read_points(between(element, 0, " d='", "'"));
         line.plot = plot_at(at);
         if (!line.points.empty()) {
@@ -811,6 +813,132 @@ TEST_P(LabPictureMeaning, SaysWhatTheRunDid) {
             EXPECT_TRUE(drawn_here) << "no capacity line in strip " << strip_labels[q].first;
         }
     }
+}
+
+// WCAG's relative luminance of a colour.
+double luminance(const Rgb& color) {
+    const auto linear = [](int channel) {
+        const double value = channel / 255.0;
+        return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(color.red) + 0.7152 * linear(color.green) + 0.0722 * linear(color.blue);
+}
+
+// WCAG's contrast ratio of two colours, 1 to 21.
+double contrast(const Rgb& one, const Rgb& other) {
+    const double a = luminance(one);
+    const double b = luminance(other);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+// The key's line and marker for each class and level of a picture.
+struct KeyStyle {
+    Rgb color;
+    std::string dashes;
+    int marker = -1;
+};
+
+std::map<std::pair<int, int>, KeyStyle> key_styles(const Picture& picture) {
+    std::map<std::pair<int, int>, KeyStyle> styles;
+    for (std::size_t plot = 0; plot < picture.plots.size(); ++plot) {
+        int class_number = 0;
+        int level = 0;
+        char end = 0;
+        if (std::sscanf(picture.plots[plot].c_str(), "class %d level %d%c", &class_number, &level,
+                        &end) != 2) {
+            continue;
+        }
+        KeyStyle style;
+        for (const Line& line : picture.lines) {
+            if (line.plot == static_cast<int>(plot)) {
+                style.color = line.stroke;
+                style.dashes = line.dashes;
+                break;
+            }
+        }
+        for (const Mark& mark : picture.marks) {
+            if (mark.plot == static_cast<int>(plot)) {
+                style.marker = mark.shape;
+                break;
+            }
+        }
+        styles[{class_number, level}] = style;
+    }
+    return styles;
+}
+
+// Every class at each of six levels, so that each colour, dash and marker is drawn.
+std::string all_places(int levels) {
+    std::string jobs = "--jobs=";
+    for (int class_number = 1; class_number <= 4; ++class_number) {
+        for (int level = 1; level <= levels; ++level) {
+            jobs += (jobs.size() > 7 ? "," : "") + std::to_string(class_number) + ":" +
+                    std::to_string(level);
+        }
+    }
+    return jobs;
+}
+
+// Each class's levels are dark enough to read on white (3:1 at least), apart from each other in
+// greyscale by lightness or dashes, and the classes apart by their markers, not by lightness
+// alone; a class's level keeps its colour whatever the number of levels; a kind with no route
+// is marked as clearly.
+TEST(LabPictureColours, ReadableApartAndTheSameWhateverTheLevels) {
+    if (MLQ_GNUPLOT_FOUND == 0) {
+        GTEST_SKIP() << "gnuplot not found (Debian package gnuplot-nox)";
+    }
+    constexpr int levels = 6;
+    const std::optional<Drawn> six =
+        draw({"--levels=" + std::to_string(levels), "--ticks=24", all_places(levels)});
+    ASSERT_TRUE(six);
+    const auto styles = key_styles(six->picture);
+    ASSERT_EQ(styles.size(), 4U * levels) << "a key entry for every class and level";
+    const Rgb white{255, 255, 255};
+    for (const auto& [place, style] : styles) {
+        EXPECT_GE(contrast(style.color, white), 3.0)
+            << place_name(place.first, place.second) << " is too light on white";
+    }
+    for (int class_number = 1; class_number <= 4; ++class_number) {
+        for (int level = 1; level <= levels; ++level) {
+            const KeyStyle& one = styles.at({class_number, level});
+            for (int other = level + 1; other <= levels; ++other) {
+                const KeyStyle& two = styles.at({class_number, other});
+                EXPECT_TRUE(contrast(one.color, two.color) >= 1.5 || one.dashes != two.dashes)
+                    << "levels " << level << " and " << other << " of class " << class_number
+                    << " look alike in greyscale";
+            }
+        }
+    }
+    for (int level = 1; level <= levels; ++level) {
+        std::set<int> markers;
+        for (int class_number = 1; class_number <= 4; ++class_number) {
+            markers.insert(styles.at({class_number, level}).marker);
+        }
+        EXPECT_EQ(markers.size(), 4U) << "two classes share a marker at level " << level;
+    }
+    // Fewer levels: each class's level keeps its colour.
+    for (const int fewer : {1, 3}) {
+        const std::optional<Drawn> drawn =
+            draw({"--levels=" + std::to_string(fewer), "--ticks=12", all_places(fewer)});
+        ASSERT_TRUE(drawn);
+        for (const auto& [place, style] : key_styles(drawn->picture)) {
+            EXPECT_EQ(style.color, styles.at(place).color)
+                << place_name(place.first, place.second)
+                << " changes colour with --levels=" << fewer;
+        }
+    }
+    // The mark of a kind with no route, beside the others.
+    const std::optional<Drawn> no_route = draw({"--ticks=3", "--jobs=9"});
+    ASSERT_TRUE(no_route);
+    const int keyed = no_route->picture.plot("refused: no route");
+    bool found = false;
+    for (const Mark& mark : no_route->picture.marks) {
+        if (mark.plot == keyed && keyed >= 0) {
+            found = true;
+            EXPECT_GE(contrast(mark.color, white), 3.0) << "the no route mark is too light";
+        }
+    }
+    EXPECT_TRUE(found) << "no key entry for the no route mark";
 }
 
 INSTANTIATE_TEST_SUITE_P(
