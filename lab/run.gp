@@ -38,7 +38,7 @@ strip_scale = 0.75 / (panel_top > 0 ? panel_top : 1)
 # The labels of the jobs lie left of the timeline, as wide as the longest of them. Rows are
 # 13 to 19 pixels high: smaller with more jobs, down to what keeps a 10-pixel label readable,
 # then the picture grows. Ticks are at least 7 pixels apart: the picture widens with the ticks.
-fitted = 900.0 / (ticks + 1.5)
+fitted = 900.0 / (ticks + 1.6)
 row = fitted >= 19 ? 19 : (fitted <= 13 ? 13 : fitted)
 label_font = row >= 17 ? 12 : (row >= 15 ? 11 : 10)
 left_px = label_chars * 0.6 * label_font + 30
@@ -87,7 +87,7 @@ top_px = 24 + 18 * title_lines + 20 * key_rows
 gap_px = 70
 panel_px = queue_count == 0 ? 60 : strip_px * queue_count
 bottom_px = 56
-timeline_px = row * (ticks + 1.5)
+timeline_px = row * (ticks + 1.6)  # the rows of the yrange below
 height = int(top_px + timeline_px + gap_px + panel_px + bottom_px)
 at(px) = 1.0 - px / (1.0 * height)   # a height from the top, as a fraction of the screen
 label_font_spec = sprintf(",%d", label_font)

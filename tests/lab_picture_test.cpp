@@ -509,6 +509,11 @@ TEST_P(LabPictureMeaning, SaysWhatTheRunDid) {
     }
     ASSERT_TRUE(down) << "the jobs' rows are not evenly spaced";
     ASSERT_GT(down->unit, 0) << "job 0 is not at the top";
+    // Rows of 19 pixels for a few jobs, 13 for many, and ticks 7 pixels apart or more.
+    EXPECT_NEAR(down->unit, ticks <= 45 ? 19.0 : (ticks >= 68 ? 13.0 : down->unit), 0.3);
+    EXPECT_GE(down->unit, 12.7) << "rows too small for their labels";
+    EXPECT_LE(down->unit, 19.3);
+    EXPECT_GE(along->unit, 6.7) << "ticks too close to tell apart";
     ASSERT_LT(down->at(ticks - 1), tick_axis_y) << "the rows are not above the tick axis";
     const auto in_timeline = [&](double y) { return y > down->at(-0.7) && y < tick_axis_y; };
     const auto in_panel = [&](double y) { return y > tick_axis_y && y < panel_axis_y; };
