@@ -74,7 +74,7 @@ do for [i = 1:strlen(wrapped)] {
 
 # The key: one entry for each class and level the run uses, then the shapes that the run
 # shows, filled column by column.
-key_entries = words(used_classes) + 1 + (queued_count > 0) + (full_count > 0) + \
+key_entries = words(used_classes) + (served_count > 0) + (queued_count > 0) + (full_count > 0) + \
     (no_route_count > 0) + (no_level_count > 0) + (serving_count > 0) + (idle_count > 0) + \
     (capacity_shown && queue_count > 0)
 key_columns = int((width - 40) / 330)
@@ -97,7 +97,8 @@ set terminal svg size width,height dynamic font "Arial,12" background "white" na
 
 right_edge = ticks + 0.4  # where the arrows of the jobs still queued end
 open_end = ticks - 0.4    # where their bars end
-mark = 0.2                # half the width of a job served on the tick it came
+mark = tick_px >= 15 ? 0.2 : 3.0 / tick_px  # half the width of a job served on the tick it
+                                          # came: 3 pixels at least
 half = 0.3                # half the height of a bar
 band = ticks + 0.45       # the row of the dispatches' marks, below the last job
 
@@ -163,8 +164,10 @@ if (words(used_classes) > 0) {
         'dt dashes(word(used_levels, i)) pt class_marker(word(used_classes, i)) lw 3 ps 1 ' . \
         'title sprintf("class %s level %s", word(used_classes, i), word(used_levels, i))'
 }
-timeline = timeline . ', NaN with boxes fs empty border lc rgb outline lc rgb outline ' . \
-    'dt solid title "from offer to service"'
+if (served_count > 0) {
+    timeline = timeline . ', NaN with boxes fs empty border lc rgb outline lc rgb outline ' . \
+        'dt solid title "from offer to service"'
+}
 if (queued_count > 0) {
     timeline = timeline . ', NaN with vectors head filled size 0.4,25 lw 2.5 dt solid ' . \
         'lc rgb outline title "still queued at the end"'
@@ -206,6 +209,7 @@ set yrange [-0.1:(queue_count > 0 ? queue_count : 1)]
 set xlabel sprintf("tick     (each strip: a queue's length, 0 to %d jobs, once the tick's " . \
     "offer and service are done)", panel_top) offset 0,0.5
 if (queue_count == 0) {
+    set xlabel "tick" offset 0,0.5
     unset ytics
     set label 1 "no queue held a job after any tick" at graph 0.5, 0.6 center font ",12"
     plot 0 with lines lw 1 lc rgb "#BBBBBB" notitle

@@ -526,7 +526,9 @@ TEST_P(LabPictureMeaning, SaysWhatTheRunDid) {
     for (std::size_t index = 0; index < used_classes.size(); ++index) {
         expected_key.insert("class " + used_classes[index] + " level " + used_levels[index]);
     }
-    expected_key.insert("from offer to service");
+    if (!data.rows("served").empty()) {
+        expected_key.insert("from offer to service");
+    }
     const std::map<std::string, std::string> keyed_by_count{
         {"queued_count", "still queued at the end"},
         {"full_count", "refused: queue full"},
@@ -626,11 +628,17 @@ TEST_P(LabPictureMeaning, SaysWhatTheRunDid) {
         const double right = along->value(bar->right());
         if (served) {
             const double service = std::atof(row.at(4).c_str());
-            const double widen = service == offer ? 0.2 : 0.0;
-            EXPECT_NEAR(left, offer - widen, 0.1)
-                << "job " << id << "'s bar does not start at its offer";
-            EXPECT_NEAR(right, service + widen, 0.1)
-                << "job " << id << "'s bar does not end at its service";
+            if (service == offer) {
+                // Served on the tick it came: a short bar on that tick.
+                EXPECT_NEAR((left + right) / 2, offer, 0.1)
+                    << "job " << id << "'s bar is not on the tick it came and left";
+                EXPECT_LE(right - left, 1.0) << "job " << id << "'s bar spans more than its tick";
+            } else {
+                EXPECT_NEAR(left, offer, 0.1)
+                    << "job " << id << "'s bar does not start at its offer";
+                EXPECT_NEAR(right, service, 0.1)
+                    << "job " << id << "'s bar does not end at its service";
+            }
         } else {
             EXPECT_NEAR(left, offer, 0.1) << "job " << id << "'s bar does not start at its offer";
             EXPECT_GT(right, ticks - 1.0) << "job " << id << ", still queued, stops short";
