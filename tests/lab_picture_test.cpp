@@ -447,6 +447,20 @@ TEST_P(LabPictureMeaning, SaysWhatTheRunDid) {
     const int ticks = data.number("ticks");
     ASSERT_GT(ticks, 0);
 
+    // The data agree with themselves: a served job for each dispatch that served, a refusal's
+    // reason by where its job was sent, and the key's levels the scenario's own.
+    EXPECT_EQ(data.rows("serving").size(), data.rows("served").size());
+    const int levels = data.number("levels");
+    for (const auto& row : data.rows("refused")) {
+        const int class_number = std::atoi(row.at(1).c_str());
+        const int level = std::atoi(row.at(2).c_str());
+        EXPECT_EQ(row.at(4), class_number == 0 ? "2" : (level > levels ? "3" : "1"))
+            << "the reason of job " << row.at(0);
+    }
+    for (const std::string& level : fields_of(data.variables.at("used_levels"))) {
+        EXPECT_LE(std::atoi(level.c_str()), levels) << "the key names a level the run has not";
+    }
+
     // It scales to its window: a viewBox, and no fixed size.
     EXPECT_NE(picture.svg_tag.find("viewBox="), std::string::npos) << picture.svg_tag;
     EXPECT_EQ(picture.svg_tag.find(" width="), std::string::npos) << picture.svg_tag;
