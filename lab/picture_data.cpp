@@ -133,7 +133,10 @@ void write_jobs(const Scenario& scenario, const PictureRun& run, std::FILE* out)
         }
         std::fputs("EOD\n", out);
     }
-    // The dispatches, apart by what they found: a job to serve, or every queue empty.
+}
+
+// The dispatches, apart by what they found: a job to serve, or every queue empty.
+void write_dispatches(const Scenario& scenario, const PictureRun& run, std::FILE* out) {
     for (const bool served : {true, false}) {
         std::fputs(served ? "$serving << EOD\n" : "$idle << EOD\n", out);
         for (std::int32_t tick = 0; tick < scenario.tick_count; ++tick) {
@@ -232,6 +235,7 @@ void write_input(const Scenario& scenario, const char* script, const PictureRun&
     }
     write_used(scenario, run, out);
     write_jobs(scenario, run, out);
+    write_dispatches(scenario, run, out);
     write_queues(scenario, run, out);
     std::fputs(script, out);
 }

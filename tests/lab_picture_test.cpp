@@ -239,55 +239,72 @@ std::string between(const std::string& svg, std::size_t from, std::string_view o
                                     : svg.substr(start + open.size(), end - start - open.size());
 }
 
-Picture read_picture(const std::string& svg) {
-    Picture picture;
-    const std::size_t tag = svg.find("<svg");
-    picture.svg_tag = between(svg, tag, "<svg", ">");
-    picture.document = between(svg, tag, "<title>", "</title>");
-    // Where each plot starts: everything after it, up to the next, is drawn in it.
+// Where each plot starts in `svg`, and its title: everything after it, up to the next, is drawn
+// in it.
+struct Plots {
     std::vector<std::size_t> starts;
+    std::vector<std::string> titles;
+    // The plot drawn at `at`, -1 before the first.
+    [[nodiscard]] int at(std::size_t at) const {
+        return static_cast<int>(std::upper_bound(starts.begin(), starts.end(), at) -
+                                starts.begin()) -
+               1;
+    }
+};
+
+Plots read_plots(const std::string& svg) {
+    Plots plots;
     for (std::size_t at = svg.find("_plot_"); at != std::string::npos;
          at = svg.find("_plot_", at + 1)) {
         const std::size_t open = svg.rfind("<g id=\"", at);
         if (open == std::string::npos || svg.find('>', open) < at) {
             continue;
         }
-        starts.push_back(open);
-        picture.plots.push_back(between(svg, open, "<title>", "</title>"));
+        plots.starts.push_back(open);
+        plots.titles.push_back(between(svg, open, "<title>", "</title>"));
     }
-    const auto plot_at = [&starts](std::size_t at) {
-        return static_cast<int>(std::upper_bound(starts.begin(), starts.end(), at) -
-                                starts.begin()) -
-               1;
-    };
+    return plots;
+}
+
+// The words of a text element's body, without the tags of its spans.
+std::string words_of(const std::string& body) {
+    std::string words;
+    bool in_tag = true;  // the rest of "<text ...>"
+    for (const char c : body) {
+        if (c == '<') {
+            in_tag = true;
+        } else if (c == '>') {
+            in_tag = false;
+        } else if (!in_tag) {
+            words += c;
+        }
+    }
+    return words;
+}
+
+std::vector<Text> read_texts(const std::string& svg, const Plots& plots) {
+    std::vector<Text> texts;
     for (std::size_t at = svg.find("<g transform=\"translate("); at != std::string::npos;
          at = svg.find("<g transform=\"translate(", at + 1)) {
         Text text;
         const std::size_t end = svg.find('>', at);
         const std::string head = svg.substr(at, end - at);
-        if (std::sscanf(head.c_str(), "<g transform=\"translate(%lf,%lf)", &text.x, &text.y) != 2) {
+        // The picture writes nothing turned.
+        if (std::sscanf(head.c_str(), "<g transform=\"translate(%lf,%lf)", &text.x, &text.y) != 2 ||
+            head.find("rotate(") != std::string::npos) {
             continue;
-        }
-        if (head.find("rotate(") != std::string::npos) {
-            continue;  // the picture writes nothing turned
         }
         text.size = std::atof(between(head, 0, "font-size=\"", "\"").c_str());
         text.anchor = between(head, 0, "text-anchor=\"", "\"");
-        const std::string body = between(svg, end, "<text", "</text>");
-        // Its words, without the tags of the spans.
-        bool in_tag = true;  // the rest of "<text ...>"
-        for (const char c : body) {
-            if (c == '<') {
-                in_tag = true;
-            } else if (c == '>') {
-                in_tag = false;
-            } else if (!in_tag) {
-                text.text += c;
-            }
-        }
-        text.plot = plot_at(at);
-        picture.texts.push_back(text);
+        text.text = words_of(between(svg, end, "<text", "</text>"));
+        text.plot = plots.at(at);
+        texts.push_back(text);
     }
+    return texts;
+}
+
+std::vector<Mark> read_marks(const std::string& svg, const Plots& plots) {
+    std::vector<Mark> marks;
     for (std::size_t at = svg.find("<use xlink:href='#gpPt"); at != std::string::npos;
          at = svg.find("<use xlink:href='#gpPt", at + 1)) {
         Mark mark;
@@ -301,19 +318,29 @@ Picture read_picture(const std::string& svg) {
         if (color != std::string::npos && color < svg.find("/>", at)) {
             mark.color = read_rgb(svg.c_str() + color + 7);
         }
-        mark.plot = plot_at(at);
-        picture.marks.push_back(mark);
+        mark.plot = plots.at(at);
+        marks.push_back(mark);
     }
+    return marks;
+}
+
+std::vector<Shape> read_shapes(const std::string& svg, const Plots& plots) {
+    std::vector<Shape> shapes;
     for (std::size_t at = svg.find("<polygon fill = '"); at != std::string::npos;
          at = svg.find("<polygon fill = '", at + 1)) {
         Shape shape;
         shape.fill = read_rgb(svg.c_str() + at + 17);
         shape.points = read_points(between(svg, at, "points = '", "'"));
-        shape.plot = plot_at(at);
+        shape.plot = plots.at(at);
         if (!shape.points.empty()) {
-            picture.shapes.push_back(shape);
+            shapes.push_back(shape);
         }
     }
+    return shapes;
+}
+
+std::vector<Line> read_lines(const std::string& svg, const Plots& plots) {
+    std::vector<Line> lines;
     for (std::size_t at = svg.find("<path stroke='"); at != std::string::npos;
          at = svg.find("<path stroke='", at + 1)) {
         Line line;
@@ -323,11 +350,25 @@ Picture read_picture(const std::string& svg) {
         line.dashed = element.find("stroke-dasharray") != std::string::npos;
         line.dashes = between(element, 0, "stroke-dasharray='", "'");
         line.points = read_points(between(element, 0, " d='", "'"));
-        line.plot = plot_at(at);
+        line.plot = plots.at(at);
         if (!line.points.empty()) {
-            picture.lines.push_back(line);
+            lines.push_back(line);
         }
     }
+    return lines;
+}
+
+Picture read_picture(const std::string& svg) {
+    Picture picture;
+    const std::size_t tag = svg.find("<svg");
+    picture.svg_tag = between(svg, tag, "<svg", ">");
+    picture.document = between(svg, tag, "<title>", "</title>");
+    const Plots plots = read_plots(svg);
+    picture.plots = plots.titles;
+    picture.texts = read_texts(svg, plots);
+    picture.marks = read_marks(svg, plots);
+    picture.shapes = read_shapes(svg, plots);
+    picture.lines = read_lines(svg, plots);
     return picture;
 }
 
@@ -433,22 +474,64 @@ std::string place_name(int class_number, int level) {
     return "class " + std::to_string(class_number) + " level " + std::to_string(level);
 }
 
-class LabPictureMeaning : public testing::TestWithParam<PictureCase> {};
+// A picture read with its axes: where ticks and jobs are, and the panels' bounds.
+struct Reading {
+    const RunData& data;
+    const Picture& picture;
+    int ticks = 0;
+    Axis along;               // ticks, in pixels from the left
+    Axis down;                // jobs' rows, in pixels from the top
+    double tick_axis_y = 0;   // the timeline's axis of ticks
+    double panel_axis_y = 0;  // the queues' axis of ticks
+    double label_x = 0;       // where the rows' labels end
 
-// The whole picture read back: every statement it makes is the run's.
-TEST_P(LabPictureMeaning, SaysWhatTheRunDid) {
-    if (MLQ_GNUPLOT_FOUND == 0) {
-        GTEST_SKIP() << "gnuplot not found (Debian package gnuplot-nox)";
+    [[nodiscard]] bool in_timeline(double y) const {
+        return y > down.at(-0.7) && y < tick_axis_y;
     }
-    const std::optional<Drawn> drawn = draw(GetParam().args);
-    ASSERT_TRUE(drawn);
-    const RunData& data = drawn->data;
-    const Picture& picture = drawn->picture;
-    const int ticks = data.number("ticks");
-    ASSERT_GT(ticks, 0);
+    [[nodiscard]] bool in_panel(double y) const {
+        return y > tick_axis_y && y < panel_axis_y;
+    }
+    // Whether a text is a key entry's: the title of the plot it is drawn in.
+    [[nodiscard]] bool in_key(const Text& text) const {
+        return text.plot >= 0 && picture.plots[static_cast<std::size_t>(text.plot)] == text.text;
+    }
+    // The data's marks are drawn in plots of their own, which carry no title of words.
+    [[nodiscard]] bool in_data_plot(const Mark& mark) const {
+        return mark.plot >= 0 &&
+               picture.plots[static_cast<std::size_t>(mark.plot)].find(' ') == std::string::npos;
+    }
+    // What the key shows for an entry: its first mark, its first line.
+    [[nodiscard]] std::optional<Mark> key_mark(const std::string& entry) const {
+        const int plot = picture.plot(entry);
+        for (const Mark& mark : picture.marks) {
+            if (plot >= 0 && mark.plot == plot) {
+                return mark;
+            }
+        }
+        return std::nullopt;
+    }
+    [[nodiscard]] std::optional<Line> key_line(const std::string& entry) const {
+        const int plot = picture.plot(entry);
+        for (const Line& line : picture.lines) {
+            if (plot >= 0 && line.plot == plot) {
+                return line;
+            }
+        }
+        return std::nullopt;
+    }
+    [[nodiscard]] Rgb colour_of(int class_number, int level) const {
+        const std::optional<Line> line = key_line(place_name(class_number, level));
+        return line ? line->stroke : Rgb{};
+    }
+    [[nodiscard]] int marker_of(int class_number, int level) const {
+        const std::optional<Mark> mark = key_mark(place_name(class_number, level));
+        return mark ? mark->shape : -1;
+    }
+};
 
-    // The data agree with themselves: a served job for each dispatch that served, a refusal's
-    // reason by where its job was sent, and the key's levels the scenario's own.
+// The data agree with themselves: a served job for each dispatch that served, a refusal's
+// reason by where its job was sent, and the key's levels the scenario's own.
+void check_data(const RunData& data) {
     EXPECT_EQ(data.rows("serving").size(), data.rows("served").size());
     const int levels = data.number("levels");
     for (const auto& row : data.rows("refused")) {
@@ -460,90 +543,96 @@ TEST_P(LabPictureMeaning, SaysWhatTheRunDid) {
     for (const std::string& level : fields_of(data.variables.at("used_levels"))) {
         EXPECT_LE(std::atoi(level.c_str()), levels) << "the key names a level the run has not";
     }
+}
 
-    // It scales to its window: a viewBox, and no fixed size.
+// It scales to its window, and every label is readable at its own size.
+void check_scaling_and_labels(const Picture& picture) {
     EXPECT_NE(picture.svg_tag.find("viewBox="), std::string::npos) << picture.svg_tag;
     EXPECT_EQ(picture.svg_tag.find(" width="), std::string::npos) << picture.svg_tag;
     EXPECT_EQ(picture.svg_tag.find(" height="), std::string::npos) << picture.svg_tag;
-
-    // Every label is readable at the picture's own size.
     for (const Text& text : picture.texts) {
         EXPECT_GE(text.size, 10.0) << "a label smaller than 10 px: " << text.text;
     }
+}
 
-    // Whether a text is a key entry's: the title of the plot it is drawn in.
-    const auto in_key = [&](const Text& text) {
-        return text.plot >= 0 && picture.plots[static_cast<std::size_t>(text.plot)] == text.text;
-    };
-
-    // The x axes: tick numbers from 0, evenly spaced, over the same ticks in both panels.
+// The x axes: tick numbers from 0, evenly spaced, over the same ticks in both panels; sets
+// reading.along and the axes' heights.
+void read_tick_axes(Reading& reading) {
     std::map<double, std::vector<std::pair<double, double>>> tick_rows;  // by height
-    for (const Text& text : picture.texts) {
-        if (text.anchor == "middle" && is_number(text.text) && !in_key(text)) {
+    for (const Text& text : reading.picture.texts) {
+        if (text.anchor == "middle" && is_number(text.text) && !reading.in_key(text)) {
             tick_rows[std::round(text.y)].emplace_back(std::atof(text.text.c_str()), text.x);
         }
     }
     ASSERT_EQ(tick_rows.size(), 2U) << "two axes of ticks, one a panel";
     const auto& timeline_ticks = tick_rows.begin()->second;
-    const auto& panel_ticks = tick_rows.rbegin()->second;
-    ASSERT_EQ(timeline_ticks, panel_ticks) << "the panels' ticks are not the same, or not aligned";
-    ASSERT_FALSE(timeline_ticks.empty());
+    ASSERT_EQ(timeline_ticks, tick_rows.rbegin()->second)
+        << "the panels' ticks are not the same, or not aligned";
+    ASSERT_GE(timeline_ticks.size(), 2U);
     EXPECT_EQ(timeline_ticks.front().first, 0.0) << "the ticks start at 0";
-    const double step = timeline_ticks.size() > 1 ? timeline_ticks[1].first : 1.0;
+    const double step = timeline_ticks[1].first;
     for (std::size_t index = 0; index < timeline_ticks.size(); ++index) {
         EXPECT_EQ(timeline_ticks[index].first, step * static_cast<double>(index))
             << "the tick numbers are not evenly spaced";
     }
-    EXPECT_LE(timeline_ticks.back().first, ticks - 1);
-    EXPECT_GT(timeline_ticks.back().first + step, ticks - 1) << "the last ticks are not numbered";
+    EXPECT_LE(timeline_ticks.back().first, reading.ticks - 1);
+    EXPECT_GT(timeline_ticks.back().first + step, reading.ticks - 1)
+        << "the last ticks are not numbered";
     const std::optional<Axis> along = fit(timeline_ticks);
     ASSERT_TRUE(along) << "the tick numbers are not on one straight scale";
-    const double tick_axis_y = tick_rows.begin()->first;
-    const double panel_axis_y = tick_rows.rbegin()->first;
+    reading.along = *along;
+    reading.tick_axis_y = tick_rows.begin()->first;
+    reading.panel_axis_y = tick_rows.rbegin()->first;
+}
 
-    // The y axis of the timeline: one label a job, in order, top to bottom.
+// The y axis of the timeline: one label a job, in order, top to bottom, rows as high as the
+// run's size calls for; sets reading.down.
+void read_job_axis(Reading& reading) {
     std::vector<std::pair<double, double>> job_rows;
     std::vector<std::string> job_labels;
-    double label_x = 0;
-    for (const Text& text : picture.texts) {
-        if (text.anchor == "end" && text.text.starts_with("job ") && !in_key(text)) {
+    for (const Text& text : reading.picture.texts) {
+        if (text.anchor == "end" && text.text.starts_with("job ") && !reading.in_key(text)) {
             job_rows.emplace_back(static_cast<double>(job_labels.size()), middle_of(text));
             job_labels.push_back(text.text);
-            label_x = text.x;
+            reading.label_x = text.x;
         }
     }
     std::vector<std::string> expected_labels;
-    for (const auto& row : data.rows("jobs")) {
+    for (const auto& row : reading.data.rows("jobs")) {
         expected_labels.push_back(row.at(3));
     }
     ASSERT_EQ(job_labels, expected_labels) << "the rows' labels are not the jobs'";
-    std::optional<Axis> down = fit(job_rows);
-    if (!down && job_rows.size() == 1) {
-        down = Axis{job_rows.front().second, 19.0};
-    }
+    const std::optional<Axis> down = fit(job_rows);
     ASSERT_TRUE(down) << "the jobs' rows are not evenly spaced";
+    reading.down = *down;
     ASSERT_GT(down->unit, 0) << "job 0 is not at the top";
+    ASSERT_LT(down->at(reading.ticks - 1), reading.tick_axis_y)
+        << "the rows are not above the tick axis";
     // Rows of 19 pixels for a few jobs, 13 for many, and ticks 7 pixels apart or more.
+    const int ticks = reading.ticks;
     EXPECT_NEAR(down->unit, ticks <= 45 ? 19.0 : (ticks >= 68 ? 13.0 : down->unit), 0.3);
     EXPECT_GE(down->unit, 12.7) << "rows too small for their labels";
     EXPECT_LE(down->unit, 19.3);
-    EXPECT_GE(along->unit, 6.7) << "ticks too close to tell apart";
-    ASSERT_LT(down->at(ticks - 1), tick_axis_y) << "the rows are not above the tick axis";
-    const auto in_timeline = [&](double y) { return y > down->at(-0.7) && y < tick_axis_y; };
-    const auto in_panel = [&](double y) { return y > tick_axis_y && y < panel_axis_y; };
+    EXPECT_GE(reading.along.unit, 6.7) << "ticks too close to tell apart";
+}
 
-    // The key: exactly the entries the run calls for.
-    std::set<std::string> expected_key;
+bool capacity_shown(const RunData& data) {
+    const int capacity = data.number("capacity");
+    return capacity >= 0 && capacity <= data.number("longest") + 4 && !data.queues.empty();
+}
+
+// The key: exactly the entries the run calls for.
+void check_key(const Reading& reading) {
+    const RunData& data = reading.data;
+    std::set<std::string> expected;
     const std::vector<std::string> used_classes = fields_of(data.variables.at("used_classes"));
     const std::vector<std::string> used_levels = fields_of(data.variables.at("used_levels"));
     ASSERT_EQ(used_classes.size(), used_levels.size());
     for (std::size_t index = 0; index < used_classes.size(); ++index) {
-        expected_key.insert("class " + used_classes[index] + " level " + used_levels[index]);
-    }
-    if (!data.rows("served").empty()) {
-        expected_key.insert("from offer to service");
+        expected.insert("class " + used_classes[index] + " level " + used_levels[index]);
     }
     const std::map<std::string, std::string> keyed_by_count{
+        {"served_count", "from offer to service"},
         {"queued_count", "still queued at the end"},
         {"full_count", "refused: queue full"},
         {"no_route_count", "refused: no route"},
@@ -552,294 +641,333 @@ TEST_P(LabPictureMeaning, SaysWhatTheRunDid) {
         {"idle_count", "a dispatch finds every queue empty"}};
     for (const auto& [count, entry] : keyed_by_count) {
         if (data.number(count) > 0) {
-            expected_key.insert(entry);
+            expected.insert(entry);
         }
     }
-    const int capacity = data.number("capacity");
-    const int longest = data.number("longest");
-    const bool capacity_shown = capacity >= 0 && capacity <= longest + 4 && !data.queues.empty();
-    if (capacity_shown) {
-        expected_key.insert("capacity (" + std::to_string(capacity) + ")");
+    if (capacity_shown(data)) {
+        expected.insert("capacity (" + std::to_string(data.number("capacity")) + ")");
     }
     std::set<std::string> key;
-    for (const Text& text : picture.texts) {
-        if (in_key(text)) {
+    for (const Text& text : reading.picture.texts) {
+        if (reading.in_key(text)) {
             key.insert(text.text);
         }
     }
-    EXPECT_EQ(key, expected_key) << "the key's entries";
+    EXPECT_EQ(key, expected) << "the key's entries";
+}
 
-    // What the key shows for an entry: its first mark and first line.
-    const auto key_mark = [&](const std::string& entry) -> std::optional<Mark> {
-        const int plot = picture.plot(entry);
-        for (const Mark& mark : picture.marks) {
-            if (plot >= 0 && mark.plot == plot) {
-                return mark;
-            }
-        }
-        return std::nullopt;
-    };
-    const auto key_line = [&](const std::string& entry) -> std::optional<Line> {
-        const int plot = picture.plot(entry);
-        for (const Line& line : picture.lines) {
-            if (plot >= 0 && line.plot == plot) {
-                return line;
-            }
-        }
-        return std::nullopt;
-    };
-    const auto colour_of = [&](int class_number, int level) {
-        const std::optional<Line> line = key_line(place_name(class_number, level));
-        return line ? line->stroke : Rgb{};
-    };
-    const auto marker_of = [&](int class_number, int level) {
-        const std::optional<Mark> mark = key_mark(place_name(class_number, level));
-        return mark ? mark->shape : -1;
-    };
+std::string without_spaces(std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+    return text;
+}
 
-    // The title: the whole scenario, in lines, and the document's title.
-    const std::string title = data.variables.at("title");
-    std::string shown_title;
-    for (const Text& text : picture.texts) {
-        if (!in_key(text) && text.y < down->at(-0.7) && text.anchor == "middle" &&
+// The title: the whole scenario, in lines, and the document's title.
+void check_title(const Reading& reading) {
+    const std::string& title = reading.data.variables.at("title");
+    std::string shown;
+    for (const Text& text : reading.picture.texts) {
+        if (!reading.in_key(text) && text.y < reading.down.at(-0.7) && text.anchor == "middle" &&
             !is_number(text.text)) {
-            shown_title += text.text;
+            shown += text.text;
         }
     }
-    const auto without_spaces = [](std::string text) {
-        text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
-        return text;
-    };
-    EXPECT_EQ(without_spaces(shown_title), without_spaces(title)) << "the title shown";
-    EXPECT_EQ(picture.document, title) << "the SVG's own title";
+    EXPECT_EQ(without_spaces(shown), without_spaces(title)) << "the title shown";
+    EXPECT_EQ(reading.picture.document, title) << "the SVG's own title";
+}
 
-    // Each job's bar, from its offer to its service, in its row and in its queue's colour, with
-    // its class's marker on it; a job still queued runs to the end, with an arrow.
+// The bars of the timeline: filled boxes in it, but white ones.
+std::vector<const Shape*> timeline_bars(const Reading& reading) {
     std::vector<const Shape*> bars;
-    for (const Shape& shape : picture.shapes) {
-        if (shape.points.size() == 4 && in_timeline(shape.top()) &&
+    for (const Shape& shape : reading.picture.shapes) {
+        if (shape.points.size() == 4 && reading.in_timeline(shape.top()) &&
             shape.fill != Rgb{255, 255, 255}) {
             bars.push_back(&shape);
         }
     }
-    const auto bar_of = [&](int id) -> const Shape* {
-        for (const Shape* bar : bars) {
-            const double row = down->value((bar->top() + bar->bottom()) / 2);
-            if (std::abs(row - id) < 0.2) {
-                return bar;
-            }
-        }
-        return nullptr;
-    };
-    const auto check_bar = [&](const std::vector<std::string>& row, bool served) {
-        const int id = std::atoi(row.at(0).c_str());
-        const int class_number = std::atoi(row.at(1).c_str());
-        const int level = std::atoi(row.at(2).c_str());
-        const Shape* bar = bar_of(id);
-        ASSERT_NE(bar, nullptr) << "no bar for job " << id;
-        const double offer = std::atof(row.at(3).c_str());
-        const double left = along->value(bar->left());
-        const double right = along->value(bar->right());
-        if (served) {
-            const double service = std::atof(row.at(4).c_str());
-            if (service == offer) {
-                // Served on the tick it came: a short bar on that tick.
-                EXPECT_NEAR((left + right) / 2, offer, 0.1)
-                    << "job " << id << "'s bar is not on the tick it came and left";
-                EXPECT_LE(right - left, 1.0) << "job " << id << "'s bar spans more than its tick";
-            } else {
-                EXPECT_NEAR(left, offer, 0.1)
-                    << "job " << id << "'s bar does not start at its offer";
-                EXPECT_NEAR(right, service, 0.1)
-                    << "job " << id << "'s bar does not end at its service";
-            }
-        } else {
-            EXPECT_NEAR(left, offer, 0.1) << "job " << id << "'s bar does not start at its offer";
-            EXPECT_GT(right, ticks - 1.0) << "job " << id << ", still queued, stops short";
-            EXPECT_LT(right, ticks + 0.5) << "job " << id << "'s bar runs past the end";
-            bool arrow = false;
-            for (const Shape& head : picture.shapes) {
-                arrow =
-                    arrow || (head.points.size() != 4 && head.fill == bar->fill &&
-                              head.left() >= bar->right() - 1 &&
-                              std::abs(down->value((head.top() + head.bottom()) / 2) - id) < 0.2);
-            }
-            EXPECT_TRUE(arrow) << "job " << id << ", still queued, has no arrow";
-        }
-        const double height = down->value(bar->bottom()) - down->value(bar->top());
-        EXPECT_GT(height, 0.2) << "job " << id << "'s bar is too thin to see";
-        EXPECT_LT(height, 1.0) << "job " << id << "'s bar spills into the next row";
-        EXPECT_EQ(bar->fill, colour_of(class_number, level))
-            << "job " << id << "'s bar is not in the colour the key gives "
-            << place_name(class_number, level);
-        bool marked = false;
-        for (const Mark& mark : picture.marks) {
-            marked =
-                marked || (mark.x > bar->left() && mark.x < bar->right() && mark.y > bar->top() &&
-                           mark.y < bar->bottom() && mark.shape == marker_of(class_number, level) &&
-                           mark.color == Rgb{255, 255, 255});
-        }
-        EXPECT_TRUE(marked) << "job " << id << "'s bar lacks the marker of class " << class_number;
-    };
-    for (const auto& row : data.rows("served")) {
-        check_bar(row, true);
-    }
-    for (const auto& row : data.rows("queued")) {
-        check_bar(row, false);
-    }
-    EXPECT_EQ(bars.size(), data.rows("served").size() + data.rows("queued").size())
-        << "bars for jobs that were never queued";
+    return bars;
+}
 
-    // Each refusal's mark at its offer, in its row, by its reason as the key tells it.
+const Shape* bar_in_row(const Reading& reading, const std::vector<const Shape*>& bars, int id) {
+    for (const Shape* bar : bars) {
+        if (std::abs(reading.down.value((bar->top() + bar->bottom()) / 2) - id) < 0.2) {
+            return bar;
+        }
+    }
+    return nullptr;
+}
+
+bool has_arrow(const Reading& reading, const Shape& bar, int id) {
+    return std::ranges::any_of(reading.picture.shapes, [&](const Shape& head) {
+        return head.points.size() != 4 && head.fill == bar.fill && head.left() >= bar.right() - 1 &&
+               std::abs(reading.down.value((head.top() + head.bottom()) / 2) - id) < 0.2;
+    });
+}
+
+bool has_white_marker(const Reading& reading, const Shape& bar, int shape) {
+    return std::ranges::any_of(reading.picture.marks, [&](const Mark& mark) {
+        return mark.x > bar.left() && mark.x < bar.right() && mark.y > bar.top() &&
+               mark.y < bar.bottom() && mark.shape == shape && mark.color == Rgb{255, 255, 255};
+    });
+}
+
+// A job's bar, from its offer to its service, in its row and in its queue's colour, with its
+// class's marker on it; a job still queued runs to the end, with an arrow.
+void check_bar(const Reading& reading, const std::vector<const Shape*>& bars,
+               const std::vector<std::string>& row, bool served) {
+    const int id = std::atoi(row.at(0).c_str());
+    const int class_number = std::atoi(row.at(1).c_str());
+    const int level = std::atoi(row.at(2).c_str());
+    const Shape* bar = bar_in_row(reading, bars, id);
+    ASSERT_NE(bar, nullptr) << "no bar for job " << id;
+    const double offer = std::atof(row.at(3).c_str());
+    const double left = reading.along.value(bar->left());
+    const double right = reading.along.value(bar->right());
+    const double service = served ? std::atof(row.at(4).c_str()) : -1;
+    if (served && service == offer) {
+        // Served on the tick it came: a short bar on that tick.
+        EXPECT_NEAR((left + right) / 2, offer, 0.1)
+            << "job " << id << "'s bar is not on the tick it came and left";
+        EXPECT_LE(right - left, 1.0) << "job " << id << "'s bar spans more than its tick";
+    } else if (served) {
+        EXPECT_NEAR(left, offer, 0.1) << "job " << id << "'s bar does not start at its offer";
+        EXPECT_NEAR(right, service, 0.1) << "job " << id << "'s bar does not end at its service";
+    } else {
+        EXPECT_NEAR(left, offer, 0.1) << "job " << id << "'s bar does not start at its offer";
+        EXPECT_GT(right, reading.ticks - 1.0) << "job " << id << ", still queued, stops short";
+        EXPECT_LT(right, reading.ticks + 0.5) << "job " << id << "'s bar runs past the end";
+        EXPECT_TRUE(has_arrow(reading, *bar, id)) << "job " << id << ", still queued, has no arrow";
+    }
+    const double height = reading.down.value(bar->bottom()) - reading.down.value(bar->top());
+    EXPECT_GT(height, 0.2) << "job " << id << "'s bar is too thin to see";
+    EXPECT_LT(height, 1.0) << "job " << id << "'s bar spills into the next row";
+    EXPECT_EQ(bar->fill, reading.colour_of(class_number, level))
+        << "job " << id << "'s bar is not in the colour the key gives "
+        << place_name(class_number, level);
+    EXPECT_TRUE(has_white_marker(reading, *bar, reading.marker_of(class_number, level)))
+        << "job " << id << "'s bar lacks the marker of class " << class_number;
+}
+
+void check_bars(const Reading& reading) {
+    const std::vector<const Shape*> bars = timeline_bars(reading);
+    for (const auto& row : reading.data.rows("served")) {
+        check_bar(reading, bars, row, true);
+    }
+    for (const auto& row : reading.data.rows("queued")) {
+        check_bar(reading, bars, row, false);
+    }
+    EXPECT_EQ(bars.size(), reading.data.rows("served").size() + reading.data.rows("queued").size())
+        << "bars for jobs that were never queued";
+}
+
+// Each refusal's mark at its offer, in its row, by its reason as the key tells it, and none
+// for a job not refused.
+void check_refusals(const Reading& reading) {
     const std::array<std::string, 4> reasons{"", "refused: queue full", "refused: no route",
                                              "refused: no such level"};
     std::set<int> refusal_shapes;
     for (std::size_t reason = 1; reason < reasons.size(); ++reason) {
-        if (const std::optional<Mark> mark = key_mark(reasons[reason])) {
+        if (const std::optional<Mark> mark = reading.key_mark(reasons[reason])) {
             refusal_shapes.insert(mark->shape);
         }
     }
-    // The data's marks are drawn in plots of their own, which carry no title of words.
-    const auto in_data_plot = [&](const Mark& mark) {
-        return mark.plot >= 0 &&
-               picture.plots[static_cast<std::size_t>(mark.plot)].find(' ') == std::string::npos;
-    };
     std::size_t refusal_marks = 0;
-    for (const Mark& mark : picture.marks) {
-        if (in_data_plot(mark) && refusal_shapes.contains(mark.shape) && in_timeline(mark.y) &&
-            mark.y < down->at(ticks - 0.5)) {
+    for (const Mark& mark : reading.picture.marks) {
+        if (reading.in_data_plot(mark) && refusal_shapes.contains(mark.shape) &&
+            reading.in_timeline(mark.y) && mark.y < reading.down.at(reading.ticks - 0.5)) {
             ++refusal_marks;
         }
     }
-    for (const auto& row : data.rows("refused")) {
+    for (const auto& row : reading.data.rows("refused")) {
         const int id = std::atoi(row.at(0).c_str());
         const std::size_t reason = std::strtoul(row.at(4).c_str(), nullptr, 10);
         ASSERT_LT(reason, reasons.size());
-        const std::optional<Mark> keyed = key_mark(reasons[reason]);
+        const std::optional<Mark> keyed = reading.key_mark(reasons[reason]);
         ASSERT_TRUE(keyed) << "the key shows no mark for " << reasons[reason];
         bool found = false;
-        for (const Mark& mark : picture.marks) {
-            found =
-                found || (mark.shape == keyed->shape && mark.plot != keyed->plot &&
-                          std::abs(along->value(mark.x) - std::atof(row.at(3).c_str())) < 0.15 &&
-                          std::abs(down->value(mark.y) - id) < 0.2);
+        for (const Mark& mark : reading.picture.marks) {
+            found = found ||
+                    (mark.shape == keyed->shape && mark.plot != keyed->plot &&
+                     std::abs(reading.along.value(mark.x) - std::atof(row.at(3).c_str())) < 0.15 &&
+                     std::abs(reading.down.value(mark.y) - id) < 0.2);
         }
         EXPECT_TRUE(found) << "job " << id << " has no mark of " << reasons[reason];
     }
-    EXPECT_EQ(refusal_marks, data.rows("refused").size()) << "refusal marks for jobs not refused";
+    EXPECT_EQ(refusal_marks, reading.data.rows("refused").size())
+        << "refusal marks for jobs not refused";
+}
 
-    // Each dispatch's mark, below the rows: one shape for a job served, another for none.
+// Each dispatch's mark, below the rows: one shape for a job served, another for none.
+void check_dispatches(const Reading& reading) {
     std::set<int> dispatch_shapes;
     for (const auto& [block, entry] :
          {std::pair<std::string, std::string>{"serving", "a dispatch serves a job"},
           {"idle", "a dispatch finds every queue empty"}}) {
         std::multiset<int> expected;
-        for (const auto& row : data.rows(block)) {
+        for (const auto& row : reading.data.rows(block)) {
             expected.insert(std::atoi(row.at(0).c_str()));
         }
-        const std::optional<Mark> keyed = key_mark(entry);
         if (expected.empty()) {
             continue;
         }
+        const std::optional<Mark> keyed = reading.key_mark(entry);
         ASSERT_TRUE(keyed) << "the key shows no mark for \"" << entry << "\"";
         dispatch_shapes.insert(keyed->shape);
         std::multiset<int> shown;
-        for (const Mark& mark : picture.marks) {
-            if (mark.shape == keyed->shape && mark.plot != keyed->plot && in_timeline(mark.y)) {
-                EXPECT_GT(mark.y, down->at(ticks - 0.5))
+        for (const Mark& mark : reading.picture.marks) {
+            if (mark.shape == keyed->shape && mark.plot != keyed->plot &&
+                reading.in_timeline(mark.y)) {
+                EXPECT_GT(mark.y, reading.down.at(reading.ticks - 0.5))
                     << "a dispatch's mark among the jobs' rows";
-                shown.insert(static_cast<int>(std::lround(along->value(mark.x))));
+                shown.insert(static_cast<int>(std::lround(reading.along.value(mark.x))));
             }
         }
         EXPECT_EQ(shown, expected) << "the ticks marked \"" << entry << "\"";
     }
-    if (!data.rows("serving").empty() && !data.rows("idle").empty()) {
+    if (!reading.data.rows("serving").empty() && !reading.data.rows("idle").empty()) {
         EXPECT_EQ(dispatch_shapes.size(), 2U)
             << "a dispatch that served none looks like one that served";
     }
+}
 
-    // Each queue's strip: labelled, apart from the others, its bars the queue's length after
-    // each tick on one scale, in its colour; the capacity a dashed line in each.
-    std::vector<std::pair<std::string, double>> strip_labels;
-    for (const Text& text : picture.texts) {
-        if (text.anchor == "end" && text.text.starts_with("class ") && in_panel(text.y) &&
-            std::abs(text.x - label_x) < 2) {
-            strip_labels.emplace_back(text.text, middle_of(text));
+// The strips' labels, top to bottom, with their heights.
+std::vector<std::pair<std::string, double>> strip_labels(const Reading& reading) {
+    std::vector<std::pair<std::string, double>> labels;
+    for (const Text& text : reading.picture.texts) {
+        if (text.anchor == "end" && text.text.starts_with("class ") && reading.in_panel(text.y) &&
+            std::abs(text.x - reading.label_x) < 2) {
+            labels.emplace_back(text.text, middle_of(text));
         }
     }
-    std::sort(strip_labels.begin(), strip_labels.end(),
+    std::sort(labels.begin(), labels.end(),
               [](const auto& a, const auto& b) { return a.second < b.second; });
-    ASSERT_EQ(strip_labels.size(), data.queues.size()) << "one labelled strip a queue";
-    std::vector<std::pair<double, double>> strip_spans;  // the top and bottom of each's bars
-    double scale = 0;                                    // pixels a job
-    std::vector<double> bases(data.queues.size(), 0);
-    for (std::size_t q = 0; q < data.queues.size(); ++q) {
-        const Queue& queue = data.queues[q];
-        EXPECT_EQ(strip_labels[q].first, place_name(queue.class_number, queue.level))
+    return labels;
+}
+
+// The bars of strip `q`: those of the panel nearest its label.
+std::vector<const Shape*> strip_bars(const Reading& reading,
+                                     const std::vector<std::pair<std::string, double>>& labels,
+                                     std::size_t q) {
+    std::vector<const Shape*> mine;
+    for (const Shape& shape : reading.picture.shapes) {
+        if (!reading.in_panel(shape.top()) || shape.points.size() != 4) {
+            continue;
+        }
+        std::size_t nearest = 0;
+        for (std::size_t other = 1; other < labels.size(); ++other) {
+            if (std::abs(labels[other].second - shape.bottom()) <
+                std::abs(labels[nearest].second - shape.bottom())) {
+                nearest = other;
+            }
+        }
+        if (nearest == q) {
+            mine.push_back(&shape);
+        }
+    }
+    return mine;
+}
+
+// A strip as drawn: its lengths tick by tick, on the scale `*scale` (pixels a job, set by the
+// first bar seen), its bars' top and bottom, and its baseline.
+struct StripDrawn {
+    std::vector<int> lengths;
+    double top = 1e9;
+    double bottom = -1e9;
+};
+
+StripDrawn read_strip(const Reading& reading, const std::vector<const Shape*>& bars,
+                      const Queue& queue, const std::string& name, double* scale) {
+    StripDrawn strip;
+    strip.lengths.assign(static_cast<std::size_t>(reading.ticks), 0);
+    for (const Shape* bar : bars) {
+        EXPECT_EQ(bar->fill, reading.colour_of(queue.class_number, queue.level))
+            << "strip " << name << " is not in its key colour";
+        EXPECT_NEAR(reading.along.value(bar->right()) - reading.along.value(bar->left()), 1.0, 0.1);
+        const long tick = std::lround(reading.along.value((bar->left() + bar->right()) / 2));
+        if (tick < 0 || tick >= reading.ticks) {
+            ADD_FAILURE() << "a bar of strip " << name << " off the ticks";
+            continue;
+        }
+        const double height = bar->bottom() - bar->top();
+        const int length = queue.lengths.at(static_cast<std::size_t>(tick));
+        if (length > 0 && *scale == 0) {
+            *scale = height / length;
+        }
+        strip.lengths[static_cast<std::size_t>(tick)] =
+            *scale > 0 ? static_cast<int>(std::lround(height / *scale)) : -1;
+        strip.top = std::min(strip.top, bar->top());
+        strip.bottom = std::max(strip.bottom, bar->bottom());
+    }
+    return strip;
+}
+
+// Whether a dashed line at height `y` spans the ticks; gnuplot may draw one line as several
+// paths.
+bool dashed_line_at(const Reading& reading, double y) {
+    double from = 1e9;
+    double to = -1e9;
+    for (const Line& line : reading.picture.lines) {
+        for (const auto& [x, at] : line.points) {
+            if (line.dashed && std::abs(at - y) < 1.0) {
+                from = std::min(from, x);
+                to = std::max(to, x);
+            }
+        }
+    }
+    return from <= reading.along.at(0) && to >= reading.along.at(reading.ticks - 1);
+}
+
+// Each queue's strip: labelled, apart from the others, its bars the queue's length after each
+// tick on one scale, in its colour; the capacity a dashed line in each.
+void check_strips(const Reading& reading) {
+    const auto labels = strip_labels(reading);
+    const std::vector<Queue>& queues = reading.data.queues;
+    ASSERT_EQ(labels.size(), queues.size()) << "one labelled strip a queue";
+    double scale = 0;
+    std::vector<StripDrawn> strips;
+    for (std::size_t q = 0; q < queues.size(); ++q) {
+        EXPECT_EQ(labels[q].first, place_name(queues[q].class_number, queues[q].level))
             << "strip " << q << " is not labelled as its queue";
-        // The strip's bars: those nearest its label.
-        std::vector<const Shape*> mine;
-        for (const Shape& shape : picture.shapes) {
-            if (!in_panel(shape.top()) || shape.points.size() != 4) {
-                continue;
-            }
-            std::size_t nearest = 0;
-            for (std::size_t other = 1; other < strip_labels.size(); ++other) {
-                if (std::abs(strip_labels[other].second - shape.bottom()) <
-                    std::abs(strip_labels[nearest].second - shape.bottom())) {
-                    nearest = other;
-                }
-            }
-            if (nearest == q) {
-                mine.push_back(&shape);
-            }
-        }
-        std::vector<int> shown(static_cast<std::size_t>(ticks), 0);
-        std::pair<double, double> span{1e9, -1e9};
-        for (const Shape* bar : mine) {
-            EXPECT_EQ(bar->fill, colour_of(queue.class_number, queue.level))
-                << "strip " << strip_labels[q].first << " is not in its key colour";
-            const long tick = std::lround(along->value((bar->left() + bar->right()) / 2));
-            EXPECT_NEAR(along->value(bar->right()) - along->value(bar->left()), 1.0, 0.1);
-            if (tick < 0 || tick >= ticks) {
-                ADD_FAILURE() << "a bar of strip " << strip_labels[q].first << " off the ticks";
-                continue;
-            }
-            const double height = bar->bottom() - bar->top();
-            const int length = queue.lengths.at(static_cast<std::size_t>(tick));
-            if (length > 0 && scale == 0) {
-                scale = height / length;
-            }
-            shown[static_cast<std::size_t>(tick)] =
-                scale > 0 ? static_cast<int>(std::lround(height / scale)) : -1;
-            span = {std::min(span.first, bar->top()), std::max(span.second, bar->bottom())};
-            bases[q] = bar->bottom();
-        }
-        EXPECT_EQ(shown, queue.lengths) << "strip " << strip_labels[q].first << "'s lengths";
-        strip_spans.push_back(span);
-    }
-    for (std::size_t q = 1; q < strip_spans.size(); ++q) {
-        EXPECT_GT(strip_spans[q].first, strip_spans[q - 1].second)
-            << "the strips of " << strip_labels[q - 1].first << " and " << strip_labels[q].first
-            << " overlap";
-    }
-    if (capacity_shown && scale > 0) {
-        for (std::size_t q = 0; q < bases.size(); ++q) {
-            // gnuplot may draw one line as several paths: together they span the ticks.
-            double from = 1e9;
-            double to = -1e9;
-            for (const Line& line : picture.lines) {
-                for (const auto& [x, y] : line.points) {
-                    if (line.dashed && std::abs(y - (bases[q] - capacity * scale)) < 1.0) {
-                        from = std::min(from, x);
-                        to = std::max(to, x);
-                    }
-                }
-            }
-            const bool drawn_here = from <= along->at(0) && to >= along->at(ticks - 1);
-            EXPECT_TRUE(drawn_here) << "no capacity line in strip " << strip_labels[q].first;
+        strips.push_back(read_strip(reading, strip_bars(reading, labels, q), queues[q],
+                                    labels[q].first, &scale));
+        EXPECT_EQ(strips.back().lengths, queues[q].lengths)
+            << "strip " << labels[q].first << "'s lengths";
+        if (q > 0) {
+            EXPECT_GT(strips[q].top, strips[q - 1].bottom)
+                << "the strips of " << labels[q - 1].first << " and " << labels[q].first
+                << " overlap";
         }
     }
+    if (!capacity_shown(reading.data) || scale == 0) {
+        return;
+    }
+    const int capacity = reading.data.number("capacity");
+    for (std::size_t q = 0; q < strips.size(); ++q) {
+        EXPECT_TRUE(dashed_line_at(reading, strips[q].bottom - capacity * scale))
+            << "no capacity line in strip " << labels[q].first;
+    }
+}
+
+class LabPictureMeaning : public testing::TestWithParam<PictureCase> {};
+
+// The whole picture read back: every statement it makes is the run's.
+TEST_P(LabPictureMeaning, SaysWhatTheRunDid) {
+    if (MLQ_GNUPLOT_FOUND == 0) {
+        GTEST_SKIP() << "gnuplot not found (Debian package gnuplot-nox)";
+    }
+    const std::optional<Drawn> drawn = draw(GetParam().args);
+    ASSERT_TRUE(drawn);
+    Reading reading{drawn->data, drawn->picture, drawn->data.number("ticks"), {}, {}, 0, 0, 0};
+    ASSERT_GT(reading.ticks, 0);
+    check_data(drawn->data);
+    check_scaling_and_labels(drawn->picture);
+    ASSERT_NO_FATAL_FAILURE(read_tick_axes(reading));
+    ASSERT_NO_FATAL_FAILURE(read_job_axis(reading));
+    check_key(reading);
+    check_title(reading);
+    check_bars(reading);
+    check_refusals(reading);
+    check_dispatches(reading);
+    check_strips(reading);
 }
 
 // WCAG's relative luminance of a colour.
