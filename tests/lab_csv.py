@@ -66,6 +66,8 @@ def check_table(mlqlab, args):
         if len(row) != len(TABLE_HEADER):
             problems.append(f"{where}: {len(row)} fields")
             continue
+        if "—" in row:
+            problems.append(f"{where}: a dash where the field should be empty: {row}")
         tick, job, kind, class_, level, offer, served, last_class, last_level, queued, reason = row
         for field in (tick, job, class_, level, last_class, last_level):
             whole(field, where)
@@ -92,6 +94,8 @@ def check_figures(mlqlab, args):
         if len(row) != len(header):
             problems.append(f"{where}: {len(row)} fields")
             continue
+        if "—" in row:
+            problems.append(f"{where}: a dash where the field should be empty: {row}")
         for index, field in enumerate(row[1:], start=1):
             if field == "":
                 continue
