@@ -1,46 +1,11 @@
 #include "lab/reason.hpp"
 
-#include <charconv>
-
 namespace mlq {
 
 namespace {
 
-// Words put together in a ReasonText. A reason never fills the room, and if one did it would be
-// cut, never overrun; the text always ends in a zero.
-class Words {
-  public:
-    explicit Words(ReasonText& text) : text_(text) {
-        text_[0] = '\0';
-    }
-
-    Words& operator<<(std::string_view words) {
-        const std::size_t room = text_.size() - 1 - used_;
-        const std::size_t count = words.size() < room ? words.size() : room;
-        words.copy(text_.data() + used_, count);
-        used_ += count;
-        text_[used_] = '\0';
-        return *this;
-    }
-
-    Words& operator<<(std::int32_t number) {
-        std::array<char, 12> digits{};
-        const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
-        return *this << std::string_view(digits.data(),
-                                         static_cast<std::size_t>(end - digits.data()));
-    }
-
-    [[nodiscard]] std::string_view text() const {
-        return {text_.data(), used_};
-    }
-
-  private:
-    ReasonText& text_;
-    std::size_t used_ = 0;
-};
-
 // Why this class: classes are served in strict order, so every class before it was empty.
-void say_class(Words& words, std::int32_t class_number) {
+void say_class(ReasonText& words, std::int32_t class_number) {
     switch (class_number) {
         case 1:
             words << "class 1 has jobs";
@@ -58,7 +23,7 @@ void say_class(Words& words, std::int32_t class_number) {
 }
 
 // Why this level: the memory's level, then the step of the rule that chose.
-void say_level(Words& words, const Tick& tick) {
+void say_level(ReasonText& words, const Tick& tick) {
     const std::int32_t level = tick.served_place.level;
     if (tick.new_turn) {
         words << "new turn, memory back at level 1, ";
@@ -77,7 +42,7 @@ void say_level(Words& words, const Tick& tick) {
     }
 }
 
-void say_service(Words& words, const Tick& tick) {
+void say_service(ReasonText& words, const Tick& tick) {
     if (!tick.dispatched) {
         words << "no dispatch on this tick";
     } else if (tick.served == nullptr) {
@@ -108,18 +73,22 @@ std::string_view refusal_word(Refusal refusal) {
 }
 
 std::string_view service_reason(const Tick& tick, ReasonText& text) {
-    Words words(text);
-    say_service(words, tick);
-    return words.text();
+    text.clear();
+    say_service(text, tick);
+    return text.text();
+}
+
+void append_reason(const Tick& tick, ReasonText& text) {
+    if (tick.refusal != Refusal::none) {
+        text << refusal_word(tick.refusal) << "; ";
+    }
+    say_service(text, tick);
 }
 
 std::string_view tick_reason(const Tick& tick, ReasonText& text) {
-    Words words(text);
-    if (tick.refusal != Refusal::none) {
-        words << refusal_word(tick.refusal) << "; ";
-    }
-    say_service(words, tick);
-    return words.text();
+    text.clear();
+    append_reason(tick, text);
+    return text.text();
 }
 
 }  // namespace mlq

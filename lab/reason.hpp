@@ -3,10 +3,10 @@
 // Why a tick went as it did, in short plain English: the words that mlqlab's tick table, its
 // figures, its picture's key and its step view share, so that each says a reason the same way.
 
-#include <array>
 #include <string>
 #include <string_view>
 
+#include "lab/line.hpp"
 #include "sim/scenario.hpp"
 
 namespace mlq {
@@ -16,8 +16,8 @@ namespace mlq {
 // "no memory"; "" for Refusal::none.
 std::string_view refusal_word(Refusal refusal);
 
-// Room for any reason of any tick, with its terminating zero.
-using ReasonText = std::array<char, 192>;
+// Room for any reason of any tick.
+using ReasonText = Line<192>;
 
 // Why the dispatch of `tick` went as it did, into `text`; returns the words, which live in
 // `text`. One of:
@@ -38,10 +38,13 @@ std::string_view service_reason(const Tick& tick, ReasonText& text);
 // for writers that make one a tick without allocating.
 std::string_view tick_reason(const Tick& tick, ReasonText& text);
 
+// Appends tick_reason's words to `text`, for a writer that makes them part of a line.
+void append_reason(const Tick& tick, ReasonText& text);
+
 // tick_reason as a string of its own. Inline, so that a writer that uses only tick_reason links
 // nothing of the C++ runtime for it.
 inline std::string reason_text(const Tick& tick) {
-    ReasonText text{};
+    ReasonText text;
     return std::string(tick_reason(tick, text));
 }
 

@@ -52,29 +52,32 @@ void print_queues(std::FILE* out, const ClassNode* hierarchy, const char* none) 
 }
 
 // One cell as the Markdown and the text show it.
-using Cell = std::array<char, 48>;
+using Cell = Line<48>;
 
 // The cells of a row before its queues and its reason, in the order of the Markdown's columns.
 constexpr std::size_t cell_count = 6;
 using Cells = std::array<Cell, cell_count>;
 
 void fill_cells(const Scenario& scenario, const Tick& tick, Cells& cells) {
-    std::snprintf(cells[0].data(), cells[0].size(), "%d", tick.number);
+    cells[0] << tick.number;
+    cells[1] << "job " << tick.offered->id;
     if (put_straight(scenario, tick.offered)) {
-        std::snprintf(cells[1].data(), cells[1].size(), "job %d, put straight", tick.offered->id);
+        cells[1] << ", put straight";
     } else {
-        std::snprintf(cells[1].data(), cells[1].size(), "job %d, kind %d", tick.offered->id,
-                      tick.offered->kind);
+        cells[1] << ", kind " << tick.offered->kind;
     }
-    std::snprintf(cells[2].data(), cells[2].size(), "(%d, %d)", tick.place.class_number,
-                  tick.place.level);
-    std::snprintf(cells[3].data(), cells[3].size(), "%s", tick.accepted ? "accepted" : "refused");
+    cells[2] << "(" << tick.place.class_number << ", " << tick.place.level << ")";
+    cells[3] << (tick.accepted ? "accepted" : "refused");
     if (tick.served != nullptr) {
-        std::snprintf(cells[4].data(), cells[4].size(), "job %d", tick.served->id);
+        cells[4] << "job " << tick.served->id;
     } else {
-        std::snprintf(cells[4].data(), cells[4].size(), "%s", tick.dispatched ? "none" : "—");
+        cells[4] << (tick.dispatched ? "none" : "—");
     }
-    std::snprintf(cells[5].data(), cells[5].size(), "(%d, %d)", last_class, last_level);
+    cells[5] << "(" << last_class << ", " << last_level << ")";
+}
+
+void write(std::FILE* out, std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), out);
 }
 
 constexpr std::string_view markdown_heading =
@@ -85,18 +88,18 @@ void write_markdown_row(std::FILE* out, const Scenario& scenario, const Tick& ti
                         const ClassNode* hierarchy) {
     Cells cells;
     fill_cells(scenario, tick, cells);
+    Line<cell_count*(sizeof(Cell) + 3) + 2> row;
     for (const Cell& cell : cells) {
-        std::fputs("| ", out);
-        std::fputs(cell.data(), out);
-        std::fputs(" ", out);
+        row << "| " << cell.text() << " ";
     }
-    std::fputs("| ", out);
+    row << "| ";
+    write(out, row.text());
     print_queues(out, hierarchy, "—");
     ReasonText reason;
-    const std::string_view words = tick_reason(tick, reason);
-    std::fputs(" | ", out);
-    std::fwrite(words.data(), 1, words.size(), out);
-    std::fputs(" |\n", out);
+    reason << " | ";
+    append_reason(tick, reason);
+    reason << " |\n";
+    write(out, reason.text());
 }
 
 // A CSV field: as it is when it needs no quotes, else in double quotes with each quote doubled.
@@ -172,7 +175,7 @@ void measure_text_row(const Scenario& scenario, const Tick& tick, Widths& widths
     Cells cells;
     fill_cells(scenario, tick, cells);
     for (std::size_t i = 0; i < cell_count; ++i) {
-        widen(widths[i], cells[i].data());
+        widen(widths[i], cells[i].text());
     }
     ReasonText reason;
     widen(widths[cell_count], tick_reason(tick, reason));
@@ -183,7 +186,7 @@ void write_text_row(std::FILE* out, const Scenario& scenario, const Tick& tick,
     Cells cells;
     fill_cells(scenario, tick, cells);
     for (std::size_t i = 0; i < cell_count; ++i) {
-        print_padded(out, cells[i].data(), widths[i]);
+        print_padded(out, cells[i].text(), widths[i]);
     }
     ReasonText reason;
     print_padded(out, tick_reason(tick, reason), widths[cell_count]);
@@ -221,14 +224,14 @@ std::int32_t write_table(const Scenario& scenario, std::FILE* out, ClassNode** h
         case TableFormat::text:
             return write_text_table(scenario, out, hierarchy);
         case TableFormat::csv:
-            std::fwrite(csv_heading.data(), 1, csv_heading.size(), out);
+            write(out, csv_heading);
             return play_scenario(scenario, hierarchy, [&](const Tick& tick) {
                 write_csv_row(out, scenario, tick, *hierarchy);
             });
         case TableFormat::markdown:
             break;
     }
-    std::fwrite(markdown_heading.data(), 1, markdown_heading.size(), out);
+    write(out, markdown_heading);
     return play_scenario(scenario, hierarchy, [&](const Tick& tick) {
         write_markdown_row(out, scenario, tick, *hierarchy);
     });

@@ -54,16 +54,8 @@ constexpr JobSpec straight(std::int32_t c, std::int32_t l) {
 
 using mlq_test::written;
 
-// The writers in one of their forms, as `written` calls a writer.
-template <std::int32_t (*Write)(const mlq::Scenario&, std::FILE*, mlq::ClassNode**,
-                                mlq::TableFormat)>
-auto in_format(mlq::TableFormat format) {
-    return [format](const mlq::Scenario& scenario, std::FILE* out, mlq::ClassNode** hierarchy) {
-        return Write(scenario, out, hierarchy, format);
-    };
-}
-const auto markdown_table = in_format<mlq::write_table>(mlq::TableFormat::markdown);
-const auto markdown_figures = in_format<mlq::write_figures>(mlq::TableFormat::markdown);
+const auto markdown_table = mlq_test::in_format(mlq::write_table, mlq::TableFormat::markdown);
+const auto markdown_figures = mlq_test::in_format(mlq::write_figures, mlq::TableFormat::markdown);
 
 // The reason of each tick of `scenario`, in words.
 std::vector<std::string> reasons_of(const mlq::Scenario& scenario) {
@@ -307,6 +299,100 @@ TEST(LabTable, LongQueueListIsWhole) {
     const std::string table = written(markdown_table, scenario);
     ASSERT_GT(table.size(), want.size());
     EXPECT_EQ(table.substr(table.size() - want.size()), want);
+}
+
+struct ReasonCase {
+    std::string_view name;
+    mlq::Scenario scenario;
+    std::int32_t tick;
+    std::string_view reason;  // worked by hand from the rule
+};
+
+void PrintTo(const ReasonCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+const std::vector<JobSpec> round_robin_jobs{straight(1, 1), straight(1, 2), straight(1, 3)};
+const std::vector<JobSpec> class_two_level_two{kind(0)};
+const std::vector<JobSpec> class_three_level_two{kind(2)};
+const std::vector<JobSpec> class_four_level_one{straight(4, 1)};
+const std::vector<JobSpec> level_two_alone{straight(1, 2)};
+const std::vector<JobSpec> no_route{kind(4)};
+
+class LabReason : public testing::TestWithParam<ReasonCase> {};
+
+TEST_P(LabReason, SaysWhyInTheWorkedWords) {
+    const ReasonCase& row = GetParam();
+    EXPECT_EQ(reasons_of(row.scenario).at(static_cast<std::size_t>(row.tick)), row.reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LabReason,
+    testing::Values(
+        ReasonCase{"FirstServiceGoesRoundToLevelOne", mlq::fixed_run, 0,
+                   "class 1 has jobs; memory at level 1, no job above it, so round to level 1"},
+        ReasonCase{"TickThatDoesNotDispatch", mlq::fixed_run, 1, "no dispatch on this tick"},
+        ReasonCase{"ClassTwoTurnWithLevelOneAlone", mlq::fixed_run, 2,
+                   "class 1 empty, so class 2; new turn, memory back at level 1, and level 1 is "
+                   "the only one with a job"},
+        ReasonCase{"FullQueueOnATickThatDoesNotDispatch", mlq::fixed_run, 13,
+                   "queue full; no dispatch on this tick"},
+        ReasonCase{"FullQueueAndClassOneBackFromClassTwo", mlq::fixed_run, 16,
+                   "queue full; class 1 has jobs; new turn, memory back at level 1, and level 1 "
+                   "is the only one with a job"},
+        // Jobs 0, 1, 2, 3 leave from levels 1, 2, 3, 1.
+        ReasonCase{"NextLevelUp",
+                   {4, 3, 12, 2, round_robin_jobs.data(), 3},
+                   2,
+                   "class 1 has jobs; memory at level 1, so level 2, the lowest above it with a "
+                   "job"},
+        ReasonCase{"RoundFromTheTopLevel",
+                   {4, 3, 12, 2, round_robin_jobs.data(), 3},
+                   6,
+                   "class 1 has jobs; memory at level 3, no job above it, so round to level 1"},
+        // The memory at 2 and level 2 the only one that holds a job: round, to level 2 again.
+        ReasonCase{"RoundToTheSameLevel",
+                   {4, 3, 2, 1, level_two_alone.data(), 1},
+                   1,
+                   "class 1 has jobs; memory at level 2, no job above it, so round to level 2"},
+        ReasonCase{"ClassTwoTurnAboveLevelOne",
+                   {4, 3, 1, 1, class_two_level_two.data(), 1},
+                   0,
+                   "class 1 empty, so class 2; new turn, memory back at level 1, so level 2, the "
+                   "lowest above it with a job"},
+        ReasonCase{"ClassThree",
+                   {4, 3, 1, 1, class_three_level_two.data(), 1},
+                   0,
+                   "classes 1 and 2 empty, so class 3; new turn, memory back at level 1, so level "
+                   "2, the lowest above it with a job"},
+        ReasonCase{"ClassFour",
+                   {4, 3, 1, 1, class_four_level_one.data(), 1},
+                   0,
+                   "classes 1 to 3 empty, so class 4; new turn, memory back at level 1, and level "
+                   "1 is the only one with a job"},
+        ReasonCase{"NoRouteAndNothingToServe",
+                   {4, 3, 1, 1, no_route.data(), 1},
+                   0,
+                   "no route; every queue empty"},
+        ReasonCase{"RouteBeyondTheLevels",
+                   {4, 1, 1, 1, class_two_level_two.data(), 1},
+                   0,
+                   "no such level; every queue empty"}),
+    mlq_test::RowName{});
+
+// A queue with room whose link cannot be allocated refuses the job for want of memory, not as a
+// full queue. The build makes 28 records and tick 0 its job before the link.
+TEST(LabReasonMemory, LinkThatCannotBeMadeIsNoMemory) {
+    MLQ_SKIP_WITHOUT_SEAM();
+    const std::vector<JobSpec> jobs{kind(1)};
+    const mlq::Scenario scenario{4, 3, 1, 1, jobs.data(), 1};
+    std::vector<std::string> reasons;
+    {
+        const mlq_test::FailNthAllocation failure{30};
+        reasons = reasons_of(scenario);
+        EXPECT_TRUE(failure.failed());
+    }
+    EXPECT_EQ(reasons, std::vector<std::string>{"no memory; every queue empty"});
 }
 
 struct FiguresCase {

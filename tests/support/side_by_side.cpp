@@ -1,5 +1,7 @@
 #include "tests/support/side_by_side.hpp"
 
+#include <array>
+#include <cstdio>
 #include <deque>
 #include <set>
 
@@ -238,7 +240,9 @@ std::optional<Mismatch> run_side_by_side(const Script& script, FailureProbe fail
 namespace {
 
 std::string place_name(std::int32_t class_number, std::int32_t level) {
-    return "(" + std::to_string(class_number) + ", " + std::to_string(level) + ")";
+    std::array<char, 32> name{};
+    std::snprintf(name.data(), name.size(), "(%d, %d)", class_number, level);
+    return name.data();
 }
 
 mlq::Refusal refusal_of(Model::Refused refused) {
