@@ -554,23 +554,28 @@ TEST(LabMemory, EachWriterReportsExhaustionAndLeavesNothing) {
     const std::vector<JobSpec> jobs{kind(1), straight(1, 3), kind(2)};
     const mlq::Scenario scenario{2, 3, 12, 2, jobs.data(), 3};
     using Writer = std::int32_t (*)(const mlq::Scenario&, std::FILE*, mlq::ClassNode**);
+    const Writer table = [](const mlq::Scenario& played, std::FILE* out,
+                            mlq::ClassNode** hierarchy) {
+        return mlq::write_table(played, out, hierarchy);
+    };
+    const Writer text_table = [](const mlq::Scenario& played, std::FILE* out,
+                                 mlq::ClassNode** hierarchy) {
+        return mlq::write_table(played, out, hierarchy, mlq::TableFormat::text);
+    };
+    const Writer figures = [](const mlq::Scenario& played, std::FILE* out,
+                              mlq::ClassNode** hierarchy) {
+        return mlq::write_figures(played, out, hierarchy);
+    };
     const Writer picture_input = [](const mlq::Scenario& played, std::FILE* out,
                                     mlq::ClassNode** hierarchy) {
         return mlq::write_gnuplot_input(played, "", out, hierarchy);
     };
-    // The picture's two arrays come before the build.
-    for (const auto& [write, before] :
-         {std::pair{
-              Writer{[](const mlq::Scenario&played, std::FILE*out, mlq::ClassNode**hierarchy) {
-                  return mlq::write_table(played, out, hierarchy);
-              }},
-              0},
-          std::pair{
-              Writer{[](const mlq::Scenario&played, std::FILE*out, mlq::ClassNode**hierarchy) {
-                  return mlq::write_figures(played, out, hierarchy);
-              }},
-              0},
-          std::pair{picture_input, 2}}) {
+    // The build's 28 records and each tick's job are reported; the text table plays every tick
+    // twice, and the picture's two arrays come before the build.
+    const std::int32_t once = 28 + scenario.tick_count;
+    for (const auto& [write, allocations] :
+         {std::pair{table, once}, std::pair{figures, once},
+          std::pair{text_table, once + scenario.tick_count}, std::pair{picture_input, 2 + once}}) {
         std::FILE* file = std::tmpfile();
         ASSERT_NE(file, nullptr);
         std::int32_t reported = 0;
@@ -590,8 +595,7 @@ TEST(LabMemory, EachWriterReportsExhaustionAndLeavesNothing) {
             EXPECT_TRUE(status == 0 || status == -1) << status;
             reported += status == -1 ? 1 : 0;
         }
-        // The build's 28 records and each tick's job.
-        EXPECT_EQ(reported, before + 28 + scenario.tick_count);
+        EXPECT_EQ(reported, allocations);
         std::fclose(file);
     }
 }
