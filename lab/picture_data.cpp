@@ -1,21 +1,28 @@
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <utility>
 
 #include "lab/lab.hpp"
+#include "lab/reason.hpp"
 
 namespace mlq {
 
 namespace {
 
-// One job of a run, from its offer to its service.
+// One job of a run, from its offer to its service, and what the dispatch of its tick found.
 struct JobRecord {
     Place place;
     bool accepted;
+    Refusal refusal;
     std::int32_t served;  // the tick it was served, or -1
+    bool dispatched;      // whether its tick asked the dispatcher for a job
+    bool served_one;      // whether that dispatch handed one out
 };
 
 struct PictureRun {
-    JobRecord* jobs;        // one a tick
+    JobRecord* jobs;        // one a tick, by the tick that offered it
     std::int32_t* lengths;  // the length of every queue after every tick, tick by tick
     std::int32_t queue_count;
     std::int32_t longest;  // the most jobs any queue held after a tick
@@ -23,7 +30,8 @@ struct PictureRun {
 
 std::int32_t record_picture_run(const Scenario& scenario, ClassNode** hierarchy, PictureRun* run) {
     return play_scenario(scenario, hierarchy, [&](const Tick& tick) {
-        run->jobs[tick.number] = JobRecord{tick.place, tick.accepted, -1};
+        run->jobs[tick.number] = JobRecord{tick.place, tick.accepted,   tick.refusal,
+                                           -1,         tick.dispatched, tick.served != nullptr};
         if (tick.served != nullptr) {
             run->jobs[tick.served->id].served = tick.number;
         }
@@ -64,13 +72,16 @@ int print_label(std::FILE* out, std::int32_t id, const Place& place) {
 }
 
 // What became of the jobs, a block for each fate, and how many each holds. Every row is
-// "job class level offered [served]".
+// "job class level offered [served | refusal]", the refusal as the number of its Refusal: 1 (queue
+// full), 2 (no route), 3 (no such level), 4 (no memory).
 struct Fates {
     std::int32_t served;
     std::int32_t queued;
     std::int32_t refused;
-    int label_chars;  // of the longest label, its quotes left out
-    bool no_route;
+    std::array<std::int32_t, 5> refusals;  // by Refusal
+    std::int32_t serving_ticks;            // dispatches that handed out a job
+    std::int32_t idle_ticks;               // dispatches that found every queue empty
+    int label_chars;                       // of the longest label, its quotes left out
 };
 
 Fates count_fates(const Scenario& scenario, const PictureRun& run) {
@@ -81,7 +92,9 @@ Fates count_fates(const Scenario& scenario, const PictureRun& run) {
         fates.served += job.served >= 0 ? 1 : 0;
         fates.queued += job.served < 0 && job.accepted ? 1 : 0;
         fates.refused += job.accepted ? 0 : 1;
-        fates.no_route = fates.no_route || job.place.class_number == 0;
+        ++fates.refusals[static_cast<std::size_t>(job.refusal)];
+        fates.serving_ticks += job.dispatched && job.served_one ? 1 : 0;
+        fates.idle_ticks += job.dispatched && !job.served_one ? 1 : 0;
         const int length = job.place.class_number == 0
                                ? std::snprintf(label.data(), label.size(), "job %d (no route)", id)
                                : std::snprintf(label.data(), label.size(), "job %d (%d, %d)", id,
@@ -113,19 +126,27 @@ void write_jobs(const Scenario& scenario, const PictureRun& run, std::FILE* out)
             std::fprintf(out, "%d %d %d %d", id, job.place.class_number, job.place.level, id);
             if (fate == 0) {
                 std::fprintf(out, " %d", job.served);
+            } else if (fate == 2) {
+                std::fprintf(out, " %d", static_cast<int>(job.refusal));
             }
             std::fputc('\n', out);
         }
         std::fputs("EOD\n", out);
     }
-    std::fputs("$serving << EOD\n", out);
-    for (std::int32_t tick = 0; tick < scenario.tick_count; tick += scenario.serve_every) {
-        std::fprintf(out, "%d\n", tick);
-        if (tick > scenario.tick_count - scenario.serve_every) {
-            break;  // the next would pass the last tick, or overflow
+}
+
+// The dispatches, apart by what they found: a job to serve, or every queue empty.
+void write_dispatches(const Scenario& scenario, const PictureRun& run, std::FILE* out) {
+    for (const bool served : {true, false}) {
+        std::fputs(served ? "$serving << EOD\n" : "$idle << EOD\n", out);
+        for (std::int32_t tick = 0; tick < scenario.tick_count; ++tick) {
+            const JobRecord& job = run.jobs[tick];
+            if (job.dispatched && job.served_one == served) {
+                std::fprintf(out, "%d\n", tick);
+            }
         }
+        std::fputs("EOD\n", out);
     }
-    std::fputs("EOD\n", out);
 }
 
 // Only the queues that hold a job after some tick, each a block, apart by two empty lines as
@@ -163,20 +184,11 @@ void write_queues(const Scenario& scenario, const PictureRun& run, std::FILE* ou
     }
 }
 
-// The classes and levels that the run's jobs were sent to, in class and level order, for the
-// key: used_classes and used_levels.
-// A kind's route may name a level beyond the scenario's (its job is refused); it is shaded and
-// keyed as a level of its own.
-std::int32_t levels_shown(const Scenario& scenario, const PictureRun& run) {
-    std::int32_t highest = scenario.level_count;
-    for (std::int32_t id = 0; id < scenario.tick_count; ++id) {
-        highest = run.jobs[id].place.level > highest ? run.jobs[id].place.level : highest;
-    }
-    return highest;
-}
-
+// The queues that the run's jobs were sent to, in class and level order, for the key:
+// used_classes and used_levels. A level beyond the scenario's, which a kind's route may name,
+// is not one of them: its jobs were refused for it.
 void write_used(const Scenario& scenario, const PictureRun& run, std::FILE* out) {
-    const std::int32_t levels = levels_shown(scenario, run);
+    const std::int32_t levels = scenario.level_count;
     for (const char* which : {"classes", "levels"}) {
         std::fprintf(out, "used_%s = \"", which);
         bool first = true;
@@ -202,18 +214,28 @@ void write_input(const Scenario& scenario, const char* script, const PictureRun&
     PictureTitle title{};
     picture_title(scenario, title);
     const Fates fates = count_fates(scenario, run);
-    std::fprintf(
-        out,
-        "# The picture of a run of mlqlab: its sizes and data, then the script run.gp. The\n"
-        "# levels are the scenario's, or more when a kind's route names a level beyond.\n"
-        "ticks = %d\nlevels = %d\ncapacity = %d\nlongest = %d\ntitle = \"%s\"\n"
-        "label_chars = %d\nserved_count = %d\nqueued_count = %d\nrefused_count = %d\n"
-        "no_route = %d\n",
-        scenario.tick_count, levels_shown(scenario, run), scenario.capacity, run.longest,
-        title.data(), fates.label_chars, fates.served, fates.queued, fates.refused,
-        fates.no_route ? 1 : 0);
+    std::fprintf(out,
+                 "# The picture of a run of mlqlab: its sizes and data, then the script run.gp.\n"
+                 "ticks = %d\nlevels = %d\ncapacity = %d\nlongest = %d\ntitle = \"%s\"\n"
+                 "label_chars = %d\nserved_count = %d\nqueued_count = %d\nrefused_count = %d\n"
+                 "full_count = %d\nno_route_count = %d\nno_level_count = %d\n"
+                 "serving_count = %d\nidle_count = %d\n",
+                 scenario.tick_count, scenario.level_count, scenario.capacity, run.longest,
+                 title.data(), fates.label_chars, fates.served, fates.queued, fates.refused,
+                 fates.refusals[static_cast<std::size_t>(Refusal::full)],
+                 fates.refusals[static_cast<std::size_t>(Refusal::no_route)],
+                 fates.refusals[static_cast<std::size_t>(Refusal::no_such_level)],
+                 fates.serving_ticks, fates.idle_ticks);
+    // The refusals' words, as the table and the figures say them, for the key.
+    for (const auto& [name, refusal] :
+         {std::pair{"full_word", Refusal::full}, std::pair{"no_route_word", Refusal::no_route},
+          std::pair{"no_level_word", Refusal::no_such_level}}) {
+        const std::string_view word = refusal_word(refusal);
+        std::fprintf(out, "%s = \"%.*s\"\n", name, static_cast<int>(word.size()), word.data());
+    }
     write_used(scenario, run, out);
     write_jobs(scenario, run, out);
+    write_dispatches(scenario, run, out);
     write_queues(scenario, run, out);
     std::fputs(script, out);
 }
@@ -250,14 +272,24 @@ std::size_t job_list_text(const Scenario& scenario, char* text, std::size_t room
 }
 
 void picture_title(const Scenario& scenario, PictureTitle& title) {
-    std::array<char, 64> jobs{};
-    job_list_text(scenario, jobs.data(), jobs.size());
-    const int written =
-        std::snprintf(title.data(), title.size(),
-                      "capacity %d, %d level%s, %d tick%s, a dispatch every %d tick%s, jobs %s",
-                      scenario.capacity, scenario.level_count, scenario.level_count == 1 ? "" : "s",
-                      scenario.tick_count, scenario.tick_count == 1 ? "" : "s",
-                      scenario.serve_every, scenario.serve_every == 1 ? "" : "s", jobs.data());
+    // Every item that a tick reaches, so that the title names the whole run; the items beyond
+    // are only counted.
+    Scenario reached = scenario;
+    reached.job_count = std::min(scenario.job_count, scenario.tick_count);
+    std::array<char, picture_job_limit * 12 + 16> jobs{};
+    job_list_text(reached, jobs.data(), jobs.size());
+    const std::int32_t unreached = scenario.job_count - reached.job_count;
+    std::array<char, 64> beyond{};
+    if (unreached > 0) {
+        std::snprintf(beyond.data(), beyond.size(), " and %d item%s that no tick reaches",
+                      unreached, unreached == 1 ? "" : "s");
+    }
+    const int written = std::snprintf(
+        title.data(), title.size(),
+        "capacity %d, %d level%s, %d tick%s, a dispatch every %d tick%s, jobs %s%s",
+        scenario.capacity, scenario.level_count, scenario.level_count == 1 ? "" : "s",
+        scenario.tick_count, scenario.tick_count == 1 ? "" : "s", scenario.serve_every,
+        scenario.serve_every == 1 ? "" : "s", jobs.data(), beyond.data());
     if (written < 0) {
         title[0] = '\0';
     }

@@ -178,6 +178,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "than one"},
         BadInput{"ShortOption", {"-t"}, "-t: unknown option, or the beginning of more than one"},
         BadInput{"Argument", {"scenario.txt"}, "scenario.txt: mlqlab takes options only"},
+        BadInput{"FormatUnknown",
+                 {"--table", "--format=tsv"},
+                 "--format=tsv: the format is markdown, csv or text"},
+        BadInput{
+            "FormatOfTheReport", {"--format=csv"}, "--format: give it with --table or --figures"},
+        BadInput{"FormatOfThePicture",
+                 {"--gnuplot", "--format=text"},
+                 "--format: give it with --table or --figures"},
         BadInput{"ArgumentAfterOptions", {"--table", "--", "x"}, "x: mlqlab takes options only"},
         BadInput{"ValueToAFlag", {"--table=yes"}, "--table=yes: this option takes no value"},
         BadInput{"JobsWithoutValue",
@@ -274,7 +282,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct Accepted {
     std::string_view name;
     std::vector<std::string> args;
-    std::string_view last_line;  // of the table or figures written
+    std::string last_line;  // of the table or figures written
 };
 
 void PrintTo(const Accepted& row, std::ostream* out) {
@@ -282,6 +290,11 @@ void PrintTo(const Accepted& row, std::ostream* out) {
 }
 
 class LabAccepted : public testing::TestWithParam<Accepted> {};
+
+// The reason of tick 2 of mlqsim's run: class 2 served, its level by a new turn.
+const std::string class_two_turn =
+    "class 1 empty, so class 2; new turn, memory back at level 1, and level 1 is the only one "
+    "with a job";
 
 // Values at the limits, and options spelled every way getopt_long takes them, run; each row's
 // last line of output was worked out by hand.
@@ -301,36 +314,54 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Accepted{"TicksAsNextArgument",
                  {"--ticks", "3", "--table"},
-                 "| 2 | job 2, kind 3 | (2, 1) | accepted | job 2 | (2, 1) | c3/l2: 1 |"},
+                 "| 2 | job 2, kind 3 | (2, 1) | accepted | job 2 | (2, 1) | c3/l2: 1 | " +
+                     class_two_turn + " |"},
         Accepted{"TicksAfterEquals",
                  {"--ticks=3", "--table"},
-                 "| 2 | job 2, kind 3 | (2, 1) | accepted | job 2 | (2, 1) | c3/l2: 1 |"},
+                 "| 2 | job 2, kind 3 | (2, 1) | accepted | job 2 | (2, 1) | c3/l2: 1 | " +
+                     class_two_turn + " |"},
         Accepted{"NamesShortened",
                  {"--tick=3", "--tab"},
-                 "| 2 | job 2, kind 3 | (2, 1) | accepted | job 2 | (2, 1) | c3/l2: 1 |"},
+                 "| 2 | job 2, kind 3 | (2, 1) | accepted | job 2 | (2, 1) | c3/l2: 1 | " +
+                     class_two_turn + " |"},
         Accepted{"LowestKind",
                  {"--ticks=1", "--jobs=-2147483648", "--table"},
-                 "| 0 | job 0, kind -2147483648 | (0, 0) | refused | none | (1, 1) | — |"},
-        Accepted{"HighestKind",
-                 {"--ticks=1", "--jobs=2147483647", "--table"},
-                 "| 0 | job 0, kind 2147483647 | (0, 0) | refused | none | (1, 1) | — |"},
-        Accepted{"LowestCapacityNeverFills",
-                 {"--capacity=-2147483648", "--ticks=9", "--serve-every=2147483647", "--jobs=1",
-                  "--table"},
-                 "| 8 | job 8, kind 1 | (1, 1) | accepted | — | (1, 1) | c1/l1: 1 2 3 4 5 6 7 8 |"},
-        Accepted{"LevelsAtTheLimit",
-                 {"--levels=100", "--ticks=1", "--jobs=4:100", "--table"},
-                 "| 0 | job 0, put straight | (4, 100) | accepted | job 0 | (4, 100) | — |"},
+                 "| 0 | job 0, kind -2147483648 | (0, 0) | refused | none | (1, 1) | — | no route; "
+                 "every "
+                 "queue empty |"},
+        Accepted{
+            "HighestKind",
+            {"--ticks=1", "--jobs=2147483647", "--table"},
+            "| 0 | job 0, kind 2147483647 | (0, 0) | refused | none | (1, 1) | — | no route; every "
+            "queue empty |"},
+        Accepted{
+            "LowestCapacityNeverFills",
+            {"--capacity=-2147483648", "--ticks=9", "--serve-every=2147483647", "--jobs=1",
+             "--table"},
+            "| 8 | job 8, kind 1 | (1, 1) | accepted | — | (1, 1) | c1/l1: 1 2 3 4 5 6 7 8 | no "
+            "dispatch on this tick |"},
+        Accepted{
+            "LevelsAtTheLimit",
+            {"--levels=100", "--ticks=1", "--jobs=4:100", "--table"},
+            "| 0 | job 0, put straight | (4, 100) | accepted | job 0 | (4, 100) | — | classes 1 to "
+            "3 empty, so class 4; new turn, memory back at level 1, so level 100, the lowest "
+            "above it with a job |"},
         Accepted{"TicksAtTheLimit",
                  {"--ticks=10000", "--serve-every=1", "--figures"},
                  "| class 4 | 0 | 0 | 0 | 0 | 0 | — | — | — |"},
         Accepted{"ListAtTheLimit",
                  {"--jobs=" + ones(10000), "--figures"},
                  "| class 4 | 0 | 0 | 0 | 0 | 0 | — | — | — |"},
-        // A kind routed to level 2 with one level finds no queue and is refused as a full one.
-        Accepted{"RouteBeyondTheLevels",
-                 {"--levels=1", "--ticks=1", "--jobs=2", "--table"},
-                 "| 0 | job 0, kind 2 | (3, 2) | refused | none | (1, 1) | — |"}),
+        // A kind routed to level 2 with one level finds no queue there.
+        Accepted{
+            "RouteBeyondTheLevels",
+            {"--levels=1", "--ticks=1", "--jobs=2", "--table"},
+            "| 0 | job 0, kind 2 | (3, 2) | refused | none | (1, 1) | — | no such level; every "
+            "queue empty |"},
+        Accepted{"FormatGivenApart",
+                 {"--format", "text", "--ticks=1", "--figures"},
+                 "class 4        0         0           0       0       0          —             —  "
+                 "           —"}),
     mlq_test::RowName{});
 
 // Every option that the manual page or --help names is one that mlqlab takes, and every one it
@@ -363,9 +394,10 @@ TEST(LabPromises, OptionsOfThePageAndHelpAreThoseTaken) {
     for (const std::string& option : taken) {
         const bool valued = option == "--capacity" || option == "--levels" || option == "--ticks" ||
                             option == "--serve-every" || option == "--jobs";
-        const std::string given = option == "--svg" ? option + "=" + dir.path() + "/a.svg"
-                                  : valued          ? option + "=1"
-                                                    : option;
+        const std::string given = option == "--svg"      ? option + "=" + dir.path() + "/a.svg"
+                                  : option == "--format" ? option + "=csv"
+                                  : valued               ? option + "=1"
+                                                         : option;
         const Outcome outcome = option == "--help" ? run_lab({option}) : run_lab({given, "--help"});
         EXPECT_EQ(outcome.status, 0) << option << ": " << outcome.err;
     }
@@ -569,58 +601,12 @@ TEST_P(LabPictures, DrawQuietly) {
     EXPECT_TRUE(svg.ends_with("</svg>\n\n"));
     EXPECT_NE(svg.find("\n<title>" + std::string(row.title) + "</title>\n"), std::string::npos);
     std::set<std::string> key;
-    const std::regex entry(R"(>(class \d level \d+|no route \(refused\))<)");
+    const std::regex entry(R"(>(class \d level \d+)<)");
     for (auto match = std::sregex_iterator(svg.begin(), svg.end(), entry);
          match != std::sregex_iterator(); ++match) {
         key.insert((*match)[1].str());
     }
     EXPECT_EQ(key, std::set<std::string>(row.key.begin(), row.key.end()));
-    // The line of each entry that the SVG titles PREFIX followed by "C level L", by class and
-    // level: the style of the first path after its title (its stroke and its dashes).
-    const auto lines_titled = [&svg](const std::string& prefix) {
-        std::map<std::pair<int, int>, std::string> found;
-        const std::string title = "<title>" + prefix;
-        for (std::size_t at = svg.find(title); at != std::string::npos;
-             at = svg.find(title, at + 1)) {
-            int class_number = 0;
-            int level = 0;
-            const std::size_t path = svg.find("<path stroke='rgb(", at);
-            const std::size_t end = svg.find(" d='", path);
-            if (std::sscanf(svg.c_str() + at + title.size(), "%d level %d", &class_number,
-                            &level) != 2 ||
-                path == std::string::npos || end == std::string::npos) {
-                ADD_FAILURE() << "no line after " << svg.substr(at, 60);
-                continue;
-            }
-            found[{class_number, level}] = svg.substr(path, end - path);
-        }
-        return found;
-    };
-    const auto key_lines = lines_titled("class ");
-    // Each level of a class is lighter than the one before it, in its key entry's line: the
-    // levels stay apart in greyscale.
-    std::map<int, double> before;  // by class, the lightness of the level before
-    for (const auto& [place, style] : key_lines) {
-        int red = 0;
-        int green = 0;
-        int blue = 0;
-        ASSERT_EQ(std::sscanf(style.c_str(), "<path stroke='rgb(%d, %d, %d)", &red, &green, &blue),
-                  3)
-            << style;
-        const double grey = 0.299 * red + 0.587 * green + 0.114 * blue;
-        EXPECT_GT(grey, before.try_emplace(place.first, -1.0).first->second + 10)
-            << "class " << place.first << " level " << place.second;
-        before[place.first] = grey;
-    }
-    // The queue panel draws each queue as its key entry shows it, so that its levels stay apart
-    // there too.
-    for (const auto& [place, style] : lines_titled("queue of class ")) {
-        const auto shown = key_lines.find(place);
-        ASSERT_NE(shown, key_lines.end())
-            << "no key entry for the queue of class " << place.first << " level " << place.second;
-        EXPECT_EQ(style, shown->second)
-            << "the queue of class " << place.first << " level " << place.second;
-    }
     std::size_t rows = 0;
     const std::regex label(R"(>job (\d+) \((no route|\d, \d+)\)<)");
     for (auto match = std::sregex_iterator(svg.begin(), svg.end(), label);
@@ -666,11 +652,11 @@ INSTANTIATE_TEST_SUITE_P(
         PictureCase{"MixWithClassFourAndNoRoute",
                     {"--ticks=24", "--jobs=0,3,4:2,9,1:3"},
                     "capacity 4, 3 levels, 24 ticks, a dispatch every 2 ticks, jobs 0,3,4:2,9,1:3",
-                    {"class 1 level 3", "class 2 level 1", "class 2 level 2", "class 4 level 2",
-                     "no route (refused)"}},
+                    {"class 1 level 3", "class 2 level 1", "class 2 level 2", "class 4 level 2"}},
         PictureCase{"OneTick",
                     {"--ticks=1"},
-                    "capacity 4, 3 levels, 1 tick, a dispatch every 2 ticks, jobs 1,2,3",
+                    "capacity 4, 3 levels, 1 tick, a dispatch every 2 ticks, jobs 1 and 2 items "
+                    "that no tick reaches",
                     {"class 1 level 1"}},
         PictureCase{"CapacityZero",
                     {"--capacity=0", "--ticks=4"},
@@ -683,11 +669,11 @@ INSTANTIATE_TEST_SUITE_P(
         PictureCase{"OnlyNoRoute",
                     {"--jobs=5", "--ticks=3"},
                     "capacity 4, 3 levels, 3 ticks, a dispatch every 2 ticks, jobs 5",
-                    {"no route (refused)"}},
+                    {}},
         PictureCase{"ServedAndNoRoute",
                     {"--jobs=1,-2", "--ticks=6"},
                     "capacity 4, 3 levels, 6 ticks, a dispatch every 2 ticks, jobs 1,-2",
-                    {"class 1 level 1", "no route (refused)"}},
+                    {"class 1 level 1"}},
         PictureCase{"NoRefusal",
                     {"--ticks=3"},
                     "capacity 4, 3 levels, 3 ticks, a dispatch every 2 ticks, jobs 1,2,3",
@@ -695,7 +681,7 @@ INSTANTIATE_TEST_SUITE_P(
         PictureCase{"OneLevelRouteBeyond",
                     {"--levels=1", "--ticks=4"},
                     "capacity 4, 1 level, 4 ticks, a dispatch every 2 ticks, jobs 1,2,3",
-                    {"class 1 level 1", "class 2 level 1", "class 3 level 2"}},
+                    {"class 1 level 1", "class 2 level 1"}},
         PictureCase{"PictureLimit",
                     {"--ticks=200", "--serve-every=7"},
                     "capacity 4, 3 levels, 200 ticks, a dispatch every 7 ticks, jobs 1,2,3",

@@ -1,0 +1,1116 @@
+// What mlqlab's picture means, read back from the SVG that gnuplot draws: each job's bar from its
+// offer to its service, each refusal's mark for its reason, each dispatch's mark, each queue's
+// strip, the key's entries, both axes and the title, compared with the run's own data (what
+// --gnuplot hands gnuplot) in the picture's coordinates, within a tolerance. Nothing here
+// compares gnuplot's bytes, which differ from one release of gnuplot to the next: a change of
+// style passes, a picture that says something else fails.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/support/helpers.hpp"
+#include "tests/support/process.hpp"
+
+namespace {
+
+using mlq_test::ScratchDir;
+
+// ---------------------------------------------------------------------------------------------
+// The run, as mlqlab --gnuplot states it.
+
+struct Queue {
+    int class_number = 0;
+    int level = 0;
+    std::vector<int> lengths;  // after each tick
+};
+
+struct RunData {
+    std::map<std::string, std::string> variables;  // as written, strings without their quotes
+    // The rows of each block, split into fields; $queues apart.
+    std::map<std::string, std::vector<std::vector<std::string>>> blocks;
+    std::vector<Queue> queues;
+
+    [[nodiscard]] int number(const std::string& name) const {
+        const auto found = variables.find(name);
+        return found == variables.end() ? -1 : std::atoi(found->second.c_str());
+    }
+    [[nodiscard]] const std::vector<std::vector<std::string>>& rows(const std::string& name) const {
+        static const std::vector<std::vector<std::string>> none;
+        const auto found = blocks.find(name);
+        return found == blocks.end() ? none : found->second;
+    }
+};
+
+std::vector<std::string> fields_of(const std::string& line) {
+    std::vector<std::string> fields;
+    std::size_t at = 0;
+    while (at < line.size()) {
+        if (line[at] == ' ') {
+            ++at;
+        } else if (line[at] == '"') {
+            const std::size_t end = line.find('"', at + 1);
+            fields.push_back(line.substr(at + 1, end - at - 1));
+            at = end == std::string::npos ? line.size() : end + 1;
+        } else {
+            const std::size_t end = std::min(line.find(' ', at), line.size());
+            fields.push_back(line.substr(at, end - at));
+            at = end;
+        }
+    }
+    return fields;
+}
+
+// The data part of mlqlab --gnuplot's output: what comes before the script.
+RunData read_run_data(const std::string& text) {
+    RunData data;
+    std::istringstream lines(text);
+    std::string line;
+    std::string block;
+    while (std::getline(lines, line)) {
+        if (!block.empty()) {
+            if (line == "EOD") {
+                block.clear();
+            } else if (block == "queues") {
+                int class_number = 0;
+                int level = 0;
+                if (std::sscanf(line.c_str(), "# class %d level %d", &class_number, &level) == 2) {
+                    data.queues.push_back(Queue{class_number, level, {}});
+                } else if (!line.empty() && !data.queues.empty()) {
+                    data.queues.back().lengths.push_back(std::atoi(fields_of(line).at(1).c_str()));
+                }
+            } else {
+                data.blocks[block].push_back(fields_of(line));
+            }
+            continue;
+        }
+        if (line.size() > 8 && line[0] == '$' && line.ends_with(" << EOD")) {
+            block = line.substr(1, line.size() - 8);
+            data.blocks[block];
+        } else if (const std::size_t equals = line.find(" = ");
+                   equals != std::string::npos && line.find(' ') == equals) {
+            std::string value = line.substr(equals + 3);
+            if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+                value = value.substr(1, value.size() - 2);
+            }
+            data.variables[line.substr(0, equals)] = value;
+        } else if (line.starts_with("# Draws the picture")) {
+            break;  // the script
+        }
+    }
+    return data;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The picture, as the SVG draws it: its texts, marks, filled shapes and lines, each with the
+// titled plot it is drawn in (the key's entries are titled plots).
+
+struct Rgb {
+    int red = -1;
+    int green = -1;
+    int blue = -1;
+    auto operator<=>(const Rgb&) const = default;
+};
+
+struct Text {
+    double x = 0;
+    double y = 0;
+    double size = 0;
+    std::string anchor;
+    std::string text;
+    int plot = -1;
+};
+
+struct Mark {  // a point: gnuplot's point type, less one, as its SVG names it
+    int shape = 0;
+    double x = 0;
+    double y = 0;
+    Rgb color;
+    int plot = -1;
+};
+
+struct Shape {  // a filled polygon
+    Rgb fill;
+    std::vector<std::pair<double, double>> points;
+    int plot = -1;
+    [[nodiscard]] double left() const {
+        double least = points.front().first;
+        for (const auto& point : points) {
+            least = std::min(least, point.first);
+        }
+        return least;
+    }
+    [[nodiscard]] double right() const {
+        double most = points.front().first;
+        for (const auto& point : points) {
+            most = std::max(most, point.first);
+        }
+        return most;
+    }
+    [[nodiscard]] double top() const {
+        double least = points.front().second;
+        for (const auto& point : points) {
+            least = std::min(least, point.second);
+        }
+        return least;
+    }
+    [[nodiscard]] double bottom() const {
+        double most = points.front().second;
+        for (const auto& point : points) {
+            most = std::max(most, point.second);
+        }
+        return most;
+    }
+};
+
+struct Line {
+    Rgb stroke;
+    bool dashed = false;
+    std::string dashes;  // its stroke-dasharray, "" for a solid line
+    std::vector<std::pair<double, double>> points;
+    int plot = -1;
+};
+
+struct Picture {
+    std::string svg_tag;             // the opening <svg ...> tag
+    std::string document;            // the text of the root's <title>
+    std::vector<std::string> plots;  // the title of each plot
+    std::vector<Text> texts;
+    std::vector<Mark> marks;
+    std::vector<Shape> shapes;
+    std::vector<Line> lines;
+
+    // The plot titled `title`, or -1.
+    [[nodiscard]] int plot(const std::string& title) const {
+        const auto found = std::find(plots.begin(), plots.end(), title);
+        return found == plots.end() ? -1 : static_cast<int>(found - plots.begin());
+    }
+};
+
+Rgb read_rgb(const char* at) {
+    Rgb color;
+    if (std::sscanf(at, "rgb(%d,%d,%d)", &color.red, &color.green, &color.blue) != 3) {
+        return Rgb{};
+    }
+    return color;
+}
+
+std::vector<std::pair<double, double>> read_points(const std::string& text) {
+    std::vector<std::pair<double, double>> points;
+    const char* at = text.c_str();
+    while (*at != '\0') {
+        double x = 0;
+        double y = 0;
+        int used = 0;
+        while (std::isspace(static_cast<unsigned char>(*at)) != 0 || *at == 'M' || *at == 'L' ||
+               *at == 'Z') {
+            ++at;
+        }
+        if (std::sscanf(at, "%lf,%lf%n", &x, &y, &used) != 2) {
+            break;
+        }
+        points.emplace_back(x, y);
+        at += used;
+    }
+    return points;
+}
+
+// The text between `open` (after `from`) and the next `close`, or "".
+std::string between(const std::string& svg, std::size_t from, std::string_view open,
+                    std::string_view close) {
+    const std::size_t start = svg.find(open, from);
+    if (start == std::string::npos) {
+        return "";
+    }
+    const std::size_t end = svg.find(close, start + open.size());
+    return end == std::string::npos ? ""
+                                    : svg.substr(start + open.size(), end - start - open.size());
+}
+
+// Where each plot starts in `svg`, and its title: everything after it, up to the next, is drawn
+// in it.
+struct Plots {
+    std::vector<std::size_t> starts;
+    std::vector<std::string> titles;
+    // The plot drawn at `at`, -1 before the first.
+    [[nodiscard]] int at(std::size_t at) const {
+        return static_cast<int>(std::upper_bound(starts.begin(), starts.end(), at) -
+                                starts.begin()) -
+               1;
+    }
+};
+
+Plots read_plots(const std::string& svg) {
+    Plots plots;
+    for (std::size_t at = svg.find("_plot_"); at != std::string::npos;
+         at = svg.find("_plot_", at + 1)) {
+        const std::size_t open = svg.rfind("<g id=\"", at);
+        if (open == std::string::npos || svg.find('>', open) < at) {
+            continue;
+        }
+        plots.starts.push_back(open);
+        plots.titles.push_back(between(svg, open, "<title>", "</title>"));
+    }
+    return plots;
+}
+
+// The words of a text element's body, without the tags of its spans.
+std::string words_of(const std::string& body) {
+    std::string words;
+    bool in_tag = true;  // the rest of "<text ...>"
+    for (const char c : body) {
+        if (c == '<') {
+            in_tag = true;
+        } else if (c == '>') {
+            in_tag = false;
+        } else if (!in_tag) {
+            words += c;
+        }
+    }
+    return words;
+}
+
+std::vector<Text> read_texts(const std::string& svg, const Plots& plots) {
+    std::vector<Text> texts;
+    for (std::size_t at = svg.find("<g transform=\"translate("); at != std::string::npos;
+         at = svg.find("<g transform=\"translate(", at + 1)) {
+        Text text;
+        const std::size_t end = svg.find('>', at);
+        const std::string head = svg.substr(at, end - at);
+        // The picture writes nothing turned.
+        if (std::sscanf(head.c_str(), "<g transform=\"translate(%lf,%lf)", &text.x, &text.y) != 2 ||
+            head.find("rotate(") != std::string::npos) {
+            continue;
+        }
+        text.size = std::atof(between(head, 0, "font-size=\"", "\"").c_str());
+        text.anchor = between(head, 0, "text-anchor=\"", "\"");
+        text.text = words_of(between(svg, end, "<text", "</text>"));
+        text.plot = plots.at(at);
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+std::vector<Mark> read_marks(const std::string& svg, const Plots& plots) {
+    std::vector<Mark> marks;
+    for (std::size_t at = svg.find("<use xlink:href='#gpPt"); at != std::string::npos;
+         at = svg.find("<use xlink:href='#gpPt", at + 1)) {
+        Mark mark;
+        double scale = 0;
+        if (std::sscanf(svg.c_str() + at,
+                        "<use xlink:href='#gpPt%d' transform='translate(%lf,%lf) scale(%lf)'",
+                        &mark.shape, &mark.x, &mark.y, &scale) != 4) {
+            continue;
+        }
+        const std::size_t color = svg.find("color='", at);
+        if (color != std::string::npos && color < svg.find("/>", at)) {
+            mark.color = read_rgb(svg.c_str() + color + 7);
+        }
+        mark.plot = plots.at(at);
+        marks.push_back(mark);
+    }
+    return marks;
+}
+
+std::vector<Shape> read_shapes(const std::string& svg, const Plots& plots) {
+    std::vector<Shape> shapes;
+    for (std::size_t at = svg.find("<polygon fill = '"); at != std::string::npos;
+         at = svg.find("<polygon fill = '", at + 1)) {
+        Shape shape;
+        shape.fill = read_rgb(svg.c_str() + at + 17);
+        shape.points = read_points(between(svg, at, "points = '", "'"));
+        shape.plot = plots.at(at);
+        if (!shape.points.empty()) {
+            shapes.push_back(shape);
+        }
+    }
+    return shapes;
+}
+
+std::vector<Line> read_lines(const std::string& svg, const Plots& plots) {
+    std::vector<Line> lines;
+    for (std::size_t at = svg.find("<path stroke='"); at != std::string::npos;
+         at = svg.find("<path stroke='", at + 1)) {
+        Line line;
+        line.stroke = read_rgb(svg.c_str() + at + 14);
+        const std::size_t end = svg.find("/>", at);
+        const std::string element = svg.substr(at, end - at);
+        line.dashed = element.find("stroke-dasharray") != std::string::npos;
+        line.dashes = between(element, 0, "stroke-dasharray='", "'");
+        line.points = read_points(between(element, 0, " d='", "'"));
+        line.plot = plots.at(at);
+        if (!line.points.empty()) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+Picture read_picture(const std::string& svg) {
+    Picture picture;
+    const std::size_t tag = svg.find("<svg");
+    picture.svg_tag = between(svg, tag, "<svg", ">");
+    picture.document = between(svg, tag, "<title>", "</title>");
+    const Plots plots = read_plots(svg);
+    picture.plots = plots.titles;
+    picture.texts = read_texts(svg, plots);
+    picture.marks = read_marks(svg, plots);
+    picture.shapes = read_shapes(svg, plots);
+    picture.lines = read_lines(svg, plots);
+    return picture;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The picture's coordinates: ticks along, jobs down, read from its axes.
+
+struct Axis {
+    double origin = 0;  // where 0 is, in pixels
+    double unit = 0;    // the pixels of one tick or one job
+    [[nodiscard]] double at(double value) const {
+        return origin + value * unit;
+    }
+    [[nodiscard]] double value(double pixel) const {
+        return (pixel - origin) / unit;
+    }
+};
+
+// A text's vertical middle: gnuplot puts its baseline below the point it centres on, by a
+// share of its size.
+double middle_of(const Text& text) {
+    return text.y - 0.325 * text.size;
+}
+
+// The straight line through values and pixels, or nothing when they are too few or not on one.
+std::optional<Axis> fit(const std::vector<std::pair<double, double>>& values_and_pixels) {
+    if (values_and_pixels.size() < 2) {
+        return std::nullopt;
+    }
+    const auto& [v0, p0] = values_and_pixels.front();
+    const auto& [v1, p1] = values_and_pixels.back();
+    if (v1 == v0) {
+        return std::nullopt;
+    }
+    Axis axis{0, (p1 - p0) / (v1 - v0)};
+    axis.origin = p0 - v0 * axis.unit;
+    for (const auto& [value, pixel] : values_and_pixels) {
+        if (std::abs(axis.at(value) - pixel) > 1.0) {
+            return std::nullopt;
+        }
+    }
+    return axis;
+}
+
+bool is_number(const std::string& text) {
+    const std::size_t start = text.find_first_not_of(' ');
+    return start != std::string::npos &&
+           text.find_first_not_of("0123456789", start) == std::string::npos;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+struct PictureCase {
+    std::string_view name;
+    std::vector<std::string> args;
+};
+
+void PrintTo(const PictureCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+struct Drawn {
+    RunData data;
+    Picture picture;
+    std::string svg;
+};
+
+// Runs mlqlab with `args`; its standard output, or nothing when it fails.
+std::optional<std::string> lab_output(const std::vector<std::string>& args,
+                                      const std::string& folder) {
+    const std::string out = folder + "/out";
+    const std::string err = folder + "/err";
+    const pid_t child = mlq_test::start_program(MLQLAB_PATH, args, mlq_test::to_path("/dev/null"),
+                                                mlq_test::to_path(out), mlq_test::to_path(err));
+    if (child == -1) {
+        ADD_FAILURE() << "mlqlab could not be started";
+        return std::nullopt;
+    }
+    const std::optional<int> status = mlq_test::wait_for_exit(child, std::chrono::seconds(60));
+    if (status != 0) {
+        ADD_FAILURE() << "mlqlab failed: " << mlq_test::read_file(err);
+        return std::nullopt;
+    }
+    return mlq_test::read_file(out);
+}
+
+std::optional<Drawn> draw(const std::vector<std::string>& args) {
+    const ScratchDir dir;
+    std::vector<std::string> with = args;
+    with.emplace_back("--gnuplot");
+    const std::optional<std::string> input = lab_output(with, dir.path());
+    with.back() = "--svg=" + dir.path() + "/run.svg";
+    if (!input || !lab_output(with, dir.path())) {
+        return std::nullopt;
+    }
+    Drawn drawn;
+    drawn.data = read_run_data(*input);
+    drawn.svg = mlq_test::read_file(dir.path() + "/run.svg");
+    drawn.picture = read_picture(drawn.svg);
+    return drawn;
+}
+
+std::string place_name(int class_number, int level) {
+    return "class " + std::to_string(class_number) + " level " + std::to_string(level);
+}
+
+// A picture read with its axes: where ticks and jobs are, and the panels' bounds.
+struct Reading {
+    const RunData& data;
+    const Picture& picture;
+    int ticks = 0;
+    Axis along;               // ticks, in pixels from the left
+    Axis down;                // jobs' rows, in pixels from the top
+    double tick_axis_y = 0;   // the timeline's axis of ticks
+    double panel_axis_y = 0;  // the queues' axis of ticks
+    double label_x = 0;       // where the rows' labels end
+
+    [[nodiscard]] bool in_timeline(double y) const {
+        return y > down.at(-0.7) && y < tick_axis_y;
+    }
+    [[nodiscard]] bool in_panel(double y) const {
+        return y > tick_axis_y && y < panel_axis_y;
+    }
+    // Whether a text is a key entry's: the title of the plot it is drawn in.
+    [[nodiscard]] bool in_key(const Text& text) const {
+        return text.plot >= 0 && picture.plots[static_cast<std::size_t>(text.plot)] == text.text;
+    }
+    // The data's marks are drawn in plots of their own, which carry no title of words.
+    [[nodiscard]] bool in_data_plot(const Mark& mark) const {
+        return mark.plot >= 0 &&
+               picture.plots[static_cast<std::size_t>(mark.plot)].find(' ') == std::string::npos;
+    }
+    // What the key shows for an entry: its first mark, its first line.
+    [[nodiscard]] std::optional<Mark> key_mark(const std::string& entry) const {
+        const int plot = picture.plot(entry);
+        for (const Mark& mark : picture.marks) {
+            if (plot >= 0 && mark.plot == plot) {
+                return mark;
+            }
+        }
+        return std::nullopt;
+    }
+    [[nodiscard]] std::optional<Line> key_line(const std::string& entry) const {
+        const int plot = picture.plot(entry);
+        for (const Line& line : picture.lines) {
+            if (plot >= 0 && line.plot == plot) {
+                return line;
+            }
+        }
+        return std::nullopt;
+    }
+    [[nodiscard]] Rgb colour_of(int class_number, int level) const {
+        const std::optional<Line> line = key_line(place_name(class_number, level));
+        return line ? line->stroke : Rgb{};
+    }
+    [[nodiscard]] int marker_of(int class_number, int level) const {
+        const std::optional<Mark> mark = key_mark(place_name(class_number, level));
+        return mark ? mark->shape : -1;
+    }
+};
+
+// The data agree with themselves: a served job for each dispatch that served, a refusal's
+// reason by where its job was sent, and the key's levels the scenario's own.
+void check_data(const RunData& data) {
+    EXPECT_EQ(data.rows("serving").size(), data.rows("served").size());
+    const int levels = data.number("levels");
+    for (const auto& row : data.rows("refused")) {
+        const int class_number = std::atoi(row.at(1).c_str());
+        const int level = std::atoi(row.at(2).c_str());
+        EXPECT_EQ(row.at(4), class_number == 0 ? "2" : (level > levels ? "3" : "1"))
+            << "the reason of job " << row.at(0);
+    }
+    for (const std::string& level : fields_of(data.variables.at("used_levels"))) {
+        EXPECT_LE(std::atoi(level.c_str()), levels) << "the key names a level the run has not";
+    }
+}
+
+// It scales to its window, and every label is readable at its own size.
+void check_scaling_and_labels(const Picture& picture) {
+    EXPECT_NE(picture.svg_tag.find("viewBox="), std::string::npos) << picture.svg_tag;
+    EXPECT_EQ(picture.svg_tag.find(" width="), std::string::npos) << picture.svg_tag;
+    EXPECT_EQ(picture.svg_tag.find(" height="), std::string::npos) << picture.svg_tag;
+    for (const Text& text : picture.texts) {
+        EXPECT_GE(text.size, 10.0) << "a label smaller than 10 px: " << text.text;
+    }
+}
+
+// The x axes: tick numbers from 0, evenly spaced, over the same ticks in both panels; sets
+// reading.along and the axes' heights.
+void read_tick_axes(Reading& reading) {
+    std::map<double, std::vector<std::pair<double, double>>> tick_rows;  // by height
+    for (const Text& text : reading.picture.texts) {
+        if (text.anchor == "middle" && is_number(text.text) && !reading.in_key(text)) {
+            tick_rows[std::round(text.y)].emplace_back(std::atof(text.text.c_str()), text.x);
+        }
+    }
+    ASSERT_EQ(tick_rows.size(), 2U) << "two axes of ticks, one a panel";
+    const auto& timeline_ticks = tick_rows.begin()->second;
+    ASSERT_EQ(timeline_ticks, tick_rows.rbegin()->second)
+        << "the panels' ticks are not the same, or not aligned";
+    ASSERT_GE(timeline_ticks.size(), 2U);
+    EXPECT_EQ(timeline_ticks.front().first, 0.0) << "the ticks start at 0";
+    const double step = timeline_ticks[1].first;
+    for (std::size_t index = 0; index < timeline_ticks.size(); ++index) {
+        EXPECT_EQ(timeline_ticks[index].first, step * static_cast<double>(index))
+            << "the tick numbers are not evenly spaced";
+    }
+    EXPECT_LE(timeline_ticks.back().first, reading.ticks - 1);
+    EXPECT_GT(timeline_ticks.back().first + step, reading.ticks - 1)
+        << "the last ticks are not numbered";
+    const std::optional<Axis> along = fit(timeline_ticks);
+    ASSERT_TRUE(along) << "the tick numbers are not on one straight scale";
+    reading.along = *along;
+    reading.tick_axis_y = tick_rows.begin()->first;
+    reading.panel_axis_y = tick_rows.rbegin()->first;
+}
+
+// The y axis of the timeline: one label a job, in order, top to bottom, rows as high as the
+// run's size calls for; sets reading.down.
+void read_job_axis(Reading& reading) {
+    std::vector<std::pair<double, double>> job_rows;
+    std::vector<std::string> job_labels;
+    for (const Text& text : reading.picture.texts) {
+        if (text.anchor == "end" && text.text.starts_with("job ") && !reading.in_key(text)) {
+            job_rows.emplace_back(static_cast<double>(job_labels.size()), middle_of(text));
+            job_labels.push_back(text.text);
+            reading.label_x = text.x;
+        }
+    }
+    std::vector<std::string> expected_labels;
+    for (const auto& row : reading.data.rows("jobs")) {
+        expected_labels.push_back(row.at(3));
+    }
+    ASSERT_EQ(job_labels, expected_labels) << "the rows' labels are not the jobs'";
+    const std::optional<Axis> down = fit(job_rows);
+    ASSERT_TRUE(down) << "the jobs' rows are not evenly spaced";
+    reading.down = *down;
+    ASSERT_GT(down->unit, 0) << "job 0 is not at the top";
+    ASSERT_LT(down->at(reading.ticks - 1), reading.tick_axis_y)
+        << "the rows are not above the tick axis";
+    // Rows of 19 pixels for a few jobs, 13 for many, and ticks 7 pixels apart or more.
+    const int ticks = reading.ticks;
+    EXPECT_NEAR(down->unit, ticks <= 45 ? 19.0 : (ticks >= 68 ? 13.0 : down->unit), 0.3);
+    EXPECT_GE(down->unit, 12.7) << "rows too small for their labels";
+    EXPECT_LE(down->unit, 19.3);
+    EXPECT_GE(reading.along.unit, 6.7) << "ticks too close to tell apart";
+}
+
+bool capacity_shown(const RunData& data) {
+    const int capacity = data.number("capacity");
+    return capacity >= 0 && capacity <= data.number("longest") + 4 && !data.queues.empty();
+}
+
+// The key: exactly the entries the run calls for.
+void check_key(const Reading& reading) {
+    const RunData& data = reading.data;
+    std::set<std::string> expected;
+    const std::vector<std::string> used_classes = fields_of(data.variables.at("used_classes"));
+    const std::vector<std::string> used_levels = fields_of(data.variables.at("used_levels"));
+    ASSERT_EQ(used_classes.size(), used_levels.size());
+    for (std::size_t index = 0; index < used_classes.size(); ++index) {
+        expected.insert("class " + used_classes[index] + " level " + used_levels[index]);
+    }
+    const std::map<std::string, std::string> keyed_by_count{
+        {"served_count", "from offer to service"},
+        {"queued_count", "still queued at the end"},
+        {"full_count", "refused: queue full"},
+        {"no_route_count", "refused: no route"},
+        {"no_level_count", "refused: no such level"},
+        {"serving_count", "a dispatch serves a job"},
+        {"idle_count", "a dispatch finds every queue empty"}};
+    for (const auto& [count, entry] : keyed_by_count) {
+        if (data.number(count) > 0) {
+            expected.insert(entry);
+        }
+    }
+    if (capacity_shown(data)) {
+        expected.insert("capacity (" + std::to_string(data.number("capacity")) + ")");
+    }
+    std::set<std::string> key;
+    for (const Text& text : reading.picture.texts) {
+        if (reading.in_key(text)) {
+            key.insert(text.text);
+        }
+    }
+    EXPECT_EQ(key, expected) << "the key's entries";
+}
+
+std::string without_spaces(std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+    return text;
+}
+
+// The title: the whole scenario, in lines, and the document's title.
+void check_title(const Reading& reading) {
+    const std::string& title = reading.data.variables.at("title");
+    std::string shown;
+    for (const Text& text : reading.picture.texts) {
+        if (!reading.in_key(text) && text.y < reading.down.at(-0.7) && text.anchor == "middle" &&
+            !is_number(text.text)) {
+            shown += text.text;
+        }
+    }
+    EXPECT_EQ(without_spaces(shown), without_spaces(title)) << "the title shown";
+    EXPECT_EQ(reading.picture.document, title) << "the SVG's own title";
+}
+
+// The bars of the timeline: filled boxes in it, but white ones.
+std::vector<const Shape*> timeline_bars(const Reading& reading) {
+    std::vector<const Shape*> bars;
+    for (const Shape& shape : reading.picture.shapes) {
+        if (shape.points.size() == 4 && reading.in_timeline(shape.top()) &&
+            shape.fill != Rgb{255, 255, 255}) {
+            bars.push_back(&shape);
+        }
+    }
+    return bars;
+}
+
+const Shape* bar_in_row(const Reading& reading, const std::vector<const Shape*>& bars, int id) {
+    for (const Shape* bar : bars) {
+        if (std::abs(reading.down.value((bar->top() + bar->bottom()) / 2) - id) < 0.2) {
+            return bar;
+        }
+    }
+    return nullptr;
+}
+
+bool has_arrow(const Reading& reading, const Shape& bar, int id) {
+    return std::ranges::any_of(reading.picture.shapes, [&](const Shape& head) {
+        return head.points.size() != 4 && head.fill == bar.fill && head.left() >= bar.right() - 1 &&
+               std::abs(reading.down.value((head.top() + head.bottom()) / 2) - id) < 0.2;
+    });
+}
+
+bool has_white_marker(const Reading& reading, const Shape& bar, int shape) {
+    return std::ranges::any_of(reading.picture.marks, [&](const Mark& mark) {
+        return mark.x > bar.left() && mark.x < bar.right() && mark.y > bar.top() &&
+               mark.y < bar.bottom() && mark.shape == shape && mark.color == Rgb{255, 255, 255};
+    });
+}
+
+// A job's bar, from its offer to its service, in its row and in its queue's colour, with its
+// class's marker on it; a job still queued runs to the end, with an arrow.
+void check_bar(const Reading& reading, const std::vector<const Shape*>& bars,
+               const std::vector<std::string>& row, bool served) {
+    const int id = std::atoi(row.at(0).c_str());
+    const int class_number = std::atoi(row.at(1).c_str());
+    const int level = std::atoi(row.at(2).c_str());
+    const Shape* bar = bar_in_row(reading, bars, id);
+    ASSERT_NE(bar, nullptr) << "no bar for job " << id;
+    const double offer = std::atof(row.at(3).c_str());
+    const double left = reading.along.value(bar->left());
+    const double right = reading.along.value(bar->right());
+    const double service = served ? std::atof(row.at(4).c_str()) : -1;
+    if (served && service == offer) {
+        // Served on the tick it came: a short bar on that tick.
+        EXPECT_NEAR((left + right) / 2, offer, 0.1)
+            << "job " << id << "'s bar is not on the tick it came and left";
+        EXPECT_LE(right - left, 1.0) << "job " << id << "'s bar spans more than its tick";
+    } else if (served) {
+        EXPECT_NEAR(left, offer, 0.1) << "job " << id << "'s bar does not start at its offer";
+        EXPECT_NEAR(right, service, 0.1) << "job " << id << "'s bar does not end at its service";
+    } else {
+        EXPECT_NEAR(left, offer, 0.1) << "job " << id << "'s bar does not start at its offer";
+        EXPECT_GT(right, reading.ticks - 1.0) << "job " << id << ", still queued, stops short";
+        EXPECT_LT(right, reading.ticks + 0.5) << "job " << id << "'s bar runs past the end";
+        EXPECT_TRUE(has_arrow(reading, *bar, id)) << "job " << id << ", still queued, has no arrow";
+    }
+    const double height = reading.down.value(bar->bottom()) - reading.down.value(bar->top());
+    EXPECT_GT(height, 0.2) << "job " << id << "'s bar is too thin to see";
+    EXPECT_LT(height, 1.0) << "job " << id << "'s bar spills into the next row";
+    EXPECT_EQ(bar->fill, reading.colour_of(class_number, level))
+        << "job " << id << "'s bar is not in the colour the key gives "
+        << place_name(class_number, level);
+    EXPECT_TRUE(has_white_marker(reading, *bar, reading.marker_of(class_number, level)))
+        << "job " << id << "'s bar lacks the marker of class " << class_number;
+}
+
+void check_bars(const Reading& reading) {
+    const std::vector<const Shape*> bars = timeline_bars(reading);
+    for (const auto& row : reading.data.rows("served")) {
+        check_bar(reading, bars, row, true);
+    }
+    for (const auto& row : reading.data.rows("queued")) {
+        check_bar(reading, bars, row, false);
+    }
+    EXPECT_EQ(bars.size(), reading.data.rows("served").size() + reading.data.rows("queued").size())
+        << "bars for jobs that were never queued";
+}
+
+// Each refusal's mark at its offer, in its row, by its reason as the key tells it, and none
+// for a job not refused.
+void check_refusals(const Reading& reading) {
+    const std::array<std::string, 4> reasons{"", "refused: queue full", "refused: no route",
+                                             "refused: no such level"};
+    std::set<int> refusal_shapes;
+    for (std::size_t reason = 1; reason < reasons.size(); ++reason) {
+        if (const std::optional<Mark> mark = reading.key_mark(reasons[reason])) {
+            refusal_shapes.insert(mark->shape);
+        }
+    }
+    std::size_t refusal_marks = 0;
+    for (const Mark& mark : reading.picture.marks) {
+        if (reading.in_data_plot(mark) && refusal_shapes.contains(mark.shape) &&
+            reading.in_timeline(mark.y) && mark.y < reading.down.at(reading.ticks - 0.5)) {
+            ++refusal_marks;
+        }
+    }
+    for (const auto& row : reading.data.rows("refused")) {
+        const int id = std::atoi(row.at(0).c_str());
+        const std::size_t reason = std::strtoul(row.at(4).c_str(), nullptr, 10);
+        ASSERT_LT(reason, reasons.size());
+        const std::optional<Mark> keyed = reading.key_mark(reasons[reason]);
+        ASSERT_TRUE(keyed) << "the key shows no mark for " << reasons[reason];
+        bool found = false;
+        for (const Mark& mark : reading.picture.marks) {
+            found = found ||
+                    (mark.shape == keyed->shape && mark.plot != keyed->plot &&
+                     std::abs(reading.along.value(mark.x) - std::atof(row.at(3).c_str())) < 0.15 &&
+                     std::abs(reading.down.value(mark.y) - id) < 0.2);
+        }
+        EXPECT_TRUE(found) << "job " << id << " has no mark of " << reasons[reason];
+    }
+    EXPECT_EQ(refusal_marks, reading.data.rows("refused").size())
+        << "refusal marks for jobs not refused";
+}
+
+// Each dispatch's mark, below the rows: one shape for a job served, another for none.
+void check_dispatches(const Reading& reading) {
+    std::set<int> dispatch_shapes;
+    for (const auto& [block, entry] :
+         {std::pair<std::string, std::string>{"serving", "a dispatch serves a job"},
+          {"idle", "a dispatch finds every queue empty"}}) {
+        std::multiset<int> expected;
+        for (const auto& row : reading.data.rows(block)) {
+            expected.insert(std::atoi(row.at(0).c_str()));
+        }
+        if (expected.empty()) {
+            continue;
+        }
+        const std::optional<Mark> keyed = reading.key_mark(entry);
+        ASSERT_TRUE(keyed) << "the key shows no mark for \"" << entry << "\"";
+        dispatch_shapes.insert(keyed->shape);
+        std::multiset<int> shown;
+        for (const Mark& mark : reading.picture.marks) {
+            if (mark.shape == keyed->shape && mark.plot != keyed->plot &&
+                reading.in_timeline(mark.y)) {
+                EXPECT_GT(mark.y, reading.down.at(reading.ticks - 0.5))
+                    << "a dispatch's mark among the jobs' rows";
+                shown.insert(static_cast<int>(std::lround(reading.along.value(mark.x))));
+            }
+        }
+        EXPECT_EQ(shown, expected) << "the ticks marked \"" << entry << "\"";
+    }
+    if (!reading.data.rows("serving").empty() && !reading.data.rows("idle").empty()) {
+        EXPECT_EQ(dispatch_shapes.size(), 2U)
+            << "a dispatch that served none looks like one that served";
+    }
+}
+
+// The strips' labels, top to bottom, with their heights.
+std::vector<std::pair<std::string, double>> strip_labels(const Reading& reading) {
+    std::vector<std::pair<std::string, double>> labels;
+    for (const Text& text : reading.picture.texts) {
+        if (text.anchor == "end" && text.text.starts_with("class ") && reading.in_panel(text.y) &&
+            std::abs(text.x - reading.label_x) < 2) {
+            labels.emplace_back(text.text, middle_of(text));
+        }
+    }
+    std::sort(labels.begin(), labels.end(),
+              [](const auto& a, const auto& b) { return a.second < b.second; });
+    return labels;
+}
+
+// The bars of strip `q`: those of the panel nearest its label.
+std::vector<const Shape*> strip_bars(const Reading& reading,
+                                     const std::vector<std::pair<std::string, double>>& labels,
+                                     std::size_t q) {
+    std::vector<const Shape*> mine;
+    for (const Shape& shape : reading.picture.shapes) {
+        if (!reading.in_panel(shape.top()) || shape.points.size() != 4) {
+            continue;
+        }
+        std::size_t nearest = 0;
+        for (std::size_t other = 1; other < labels.size(); ++other) {
+            if (std::abs(labels[other].second - shape.bottom()) <
+                std::abs(labels[nearest].second - shape.bottom())) {
+                nearest = other;
+            }
+        }
+        if (nearest == q) {
+            mine.push_back(&shape);
+        }
+    }
+    return mine;
+}
+
+// A strip as drawn: its lengths tick by tick, on the scale `*scale` (pixels a job, set by the
+// first bar seen), its bars' top and bottom, and its baseline.
+struct StripDrawn {
+    std::vector<int> lengths;
+    double top = 1e9;
+    double bottom = -1e9;
+};
+
+StripDrawn read_strip(const Reading& reading, const std::vector<const Shape*>& bars,
+                      const Queue& queue, const std::string& name, double* scale) {
+    StripDrawn strip;
+    strip.lengths.assign(static_cast<std::size_t>(reading.ticks), 0);
+    for (const Shape* bar : bars) {
+        EXPECT_EQ(bar->fill, reading.colour_of(queue.class_number, queue.level))
+            << "strip " << name << " is not in its key colour";
+        EXPECT_NEAR(reading.along.value(bar->right()) - reading.along.value(bar->left()), 1.0, 0.1);
+        const long tick = std::lround(reading.along.value((bar->left() + bar->right()) / 2));
+        if (tick < 0 || tick >= reading.ticks) {
+            ADD_FAILURE() << "a bar of strip " << name << " off the ticks";
+            continue;
+        }
+        const double height = bar->bottom() - bar->top();
+        const int length = queue.lengths.at(static_cast<std::size_t>(tick));
+        if (length > 0 && *scale == 0) {
+            *scale = height / length;
+        }
+        strip.lengths[static_cast<std::size_t>(tick)] =
+            *scale > 0 ? static_cast<int>(std::lround(height / *scale)) : -1;
+        strip.top = std::min(strip.top, bar->top());
+        strip.bottom = std::max(strip.bottom, bar->bottom());
+    }
+    return strip;
+}
+
+// Whether a dashed line at height `y` spans the ticks; gnuplot may draw one line as several
+// paths.
+bool dashed_line_at(const Reading& reading, double y) {
+    double from = 1e9;
+    double to = -1e9;
+    for (const Line& line : reading.picture.lines) {
+        for (const auto& [x, at] : line.points) {
+            if (line.dashed && std::abs(at - y) < 1.0) {
+                from = std::min(from, x);
+                to = std::max(to, x);
+            }
+        }
+    }
+    return from <= reading.along.at(0) && to >= reading.along.at(reading.ticks - 1);
+}
+
+// Each queue's strip: labelled, apart from the others, its bars the queue's length after each
+// tick on one scale, in its colour; the capacity a dashed line in each.
+void check_strips(const Reading& reading) {
+    const auto labels = strip_labels(reading);
+    const std::vector<Queue>& queues = reading.data.queues;
+    ASSERT_EQ(labels.size(), queues.size()) << "one labelled strip a queue";
+    double scale = 0;
+    std::vector<StripDrawn> strips;
+    for (std::size_t q = 0; q < queues.size(); ++q) {
+        EXPECT_EQ(labels[q].first, place_name(queues[q].class_number, queues[q].level))
+            << "strip " << q << " is not labelled as its queue";
+        strips.push_back(read_strip(reading, strip_bars(reading, labels, q), queues[q],
+                                    labels[q].first, &scale));
+        EXPECT_EQ(strips.back().lengths, queues[q].lengths)
+            << "strip " << labels[q].first << "'s lengths";
+        if (q > 0) {
+            EXPECT_GT(strips[q].top, strips[q - 1].bottom)
+                << "the strips of " << labels[q - 1].first << " and " << labels[q].first
+                << " overlap";
+        }
+    }
+    if (!capacity_shown(reading.data) || scale == 0) {
+        return;
+    }
+    const int capacity = reading.data.number("capacity");
+    for (std::size_t q = 0; q < strips.size(); ++q) {
+        EXPECT_TRUE(dashed_line_at(reading, strips[q].bottom - capacity * scale))
+            << "no capacity line in strip " << labels[q].first;
+    }
+}
+
+class LabPictureMeaning : public testing::TestWithParam<PictureCase> {};
+
+// The whole picture read back: every statement it makes is the run's.
+TEST_P(LabPictureMeaning, SaysWhatTheRunDid) {
+    if (MLQ_GNUPLOT_FOUND == 0) {
+        GTEST_SKIP() << "gnuplot not found (Debian package gnuplot-nox)";
+    }
+    const std::optional<Drawn> drawn = draw(GetParam().args);
+    ASSERT_TRUE(drawn);
+    Reading reading{drawn->data, drawn->picture, drawn->data.number("ticks"), {}, {}, 0, 0, 0};
+    ASSERT_GT(reading.ticks, 0);
+    check_data(drawn->data);
+    check_scaling_and_labels(drawn->picture);
+    ASSERT_NO_FATAL_FAILURE(read_tick_axes(reading));
+    ASSERT_NO_FATAL_FAILURE(read_job_axis(reading));
+    check_key(reading);
+    check_title(reading);
+    check_bars(reading);
+    check_refusals(reading);
+    check_dispatches(reading);
+    check_strips(reading);
+}
+
+// WCAG's relative luminance of a colour.
+double luminance(const Rgb& color) {
+    const auto linear = [](int channel) {
+        const double value = channel / 255.0;
+        return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(color.red) + 0.7152 * linear(color.green) + 0.0722 * linear(color.blue);
+}
+
+// WCAG's contrast ratio of two colours, 1 to 21.
+double contrast(const Rgb& one, const Rgb& other) {
+    const double a = luminance(one);
+    const double b = luminance(other);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+// The key's line and marker for each class and level of a picture.
+struct KeyStyle {
+    Rgb color;
+    std::string dashes;
+    int marker = -1;
+};
+
+std::map<std::pair<int, int>, KeyStyle> key_styles(const Picture& picture) {
+    std::map<std::pair<int, int>, KeyStyle> styles;
+    for (std::size_t plot = 0; plot < picture.plots.size(); ++plot) {
+        int class_number = 0;
+        int level = 0;
+        char end = 0;
+        if (std::sscanf(picture.plots[plot].c_str(), "class %d level %d%c", &class_number, &level,
+                        &end) != 2) {
+            continue;
+        }
+        KeyStyle style;
+        for (const Line& line : picture.lines) {
+            if (line.plot == static_cast<int>(plot)) {
+                style.color = line.stroke;
+                style.dashes = line.dashes;
+                break;
+            }
+        }
+        for (const Mark& mark : picture.marks) {
+            if (mark.plot == static_cast<int>(plot)) {
+                style.marker = mark.shape;
+                break;
+            }
+        }
+        styles[{class_number, level}] = style;
+    }
+    return styles;
+}
+
+// Every class at each of six levels, so that each colour, dash and marker is drawn.
+std::string all_places(int levels) {
+    std::string jobs = "--jobs=";
+    for (int class_number = 1; class_number <= 4; ++class_number) {
+        for (int level = 1; level <= levels; ++level) {
+            jobs += (jobs.size() > 7 ? "," : "") + std::to_string(class_number) + ":" +
+                    std::to_string(level);
+        }
+    }
+    return jobs;
+}
+
+// Each class's levels are dark enough to read on white (3:1 at least), apart from each other in
+// greyscale by lightness or dashes, and the classes apart by their markers, not by lightness
+// alone; a class's level keeps its colour whatever the number of levels; a kind with no route
+// is marked as clearly.
+TEST(LabPictureColours, ReadableApartAndTheSameWhateverTheLevels) {
+    if (MLQ_GNUPLOT_FOUND == 0) {
+        GTEST_SKIP() << "gnuplot not found (Debian package gnuplot-nox)";
+    }
+    constexpr int levels = 6;
+    const std::optional<Drawn> six =
+        draw({"--levels=" + std::to_string(levels), "--ticks=24", all_places(levels)});
+    ASSERT_TRUE(six);
+    const auto styles = key_styles(six->picture);
+    ASSERT_EQ(styles.size(), 4U * levels) << "a key entry for every class and level";
+    const Rgb white{255, 255, 255};
+    for (const auto& [place, style] : styles) {
+        EXPECT_GE(contrast(style.color, white), 3.0)
+            << place_name(place.first, place.second) << " is too light on white";
+    }
+    for (int class_number = 1; class_number <= 4; ++class_number) {
+        for (int level = 1; level <= levels; ++level) {
+            const KeyStyle& one = styles.at({class_number, level});
+            for (int other = level + 1; other <= levels; ++other) {
+                const KeyStyle& two = styles.at({class_number, other});
+                EXPECT_TRUE(contrast(one.color, two.color) >= 1.5 || one.dashes != two.dashes)
+                    << "levels " << level << " and " << other << " of class " << class_number
+                    << " look alike in greyscale";
+            }
+        }
+    }
+    for (int level = 1; level <= levels; ++level) {
+        std::set<int> markers;
+        for (int class_number = 1; class_number <= 4; ++class_number) {
+            markers.insert(styles.at({class_number, level}).marker);
+        }
+        EXPECT_EQ(markers.size(), 4U) << "two classes share a marker at level " << level;
+    }
+    // Fewer levels: each class's level keeps its colour.
+    for (const int fewer : {1, 3}) {
+        const std::optional<Drawn> drawn =
+            draw({"--levels=" + std::to_string(fewer), "--ticks=12", all_places(fewer)});
+        ASSERT_TRUE(drawn);
+        for (const auto& [place, style] : key_styles(drawn->picture)) {
+            EXPECT_EQ(style.color, styles.at(place).color)
+                << place_name(place.first, place.second)
+                << " changes colour with --levels=" << fewer;
+        }
+    }
+    // The mark of a kind with no route, beside the others.
+    const std::optional<Drawn> no_route = draw({"--ticks=3", "--jobs=9"});
+    ASSERT_TRUE(no_route);
+    const int keyed = no_route->picture.plot("refused: no route");
+    bool found = false;
+    for (const Mark& mark : no_route->picture.marks) {
+        if (mark.plot == keyed && keyed >= 0) {
+            found = true;
+            EXPECT_GE(contrast(mark.color, white), 3.0) << "the no route mark is too light";
+        }
+    }
+    EXPECT_TRUE(found) << "no key entry for the no route mark";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LabPictureMeaning,
+    testing::Values(
+        PictureCase{"MlqsimsRun", {}},
+        PictureCase{"NoRouteNoSuchLevelAndAnEmptyDispatch",
+                    {"--levels=1", "--ticks=12", "--serve-every=4", "--jobs=0,2,3,1,-1,4:1"}},
+        PictureCase{"NothingEverQueued", {"--capacity=0"}},
+        PictureCase{"EqualLengthsAtCapacity",
+                    {"--capacity=1", "--ticks=15", "--serve-every=3", "--jobs=0,3,2,0,1"}},
+        PictureCase{"RoundRobinOverFiveLevels",
+                    {"--levels=5", "--ticks=24", "--jobs=1:1,1:3,1:5,2:2,2:4"}},
+        PictureCase{"NeverFull", {"--capacity=-1", "--levels=2", "--ticks=16", "--jobs=1,3,0"}},
+        PictureCase{"TwoTicks", {"--ticks=2"}},
+        PictureCase{"AtThePicturesLimit",
+                    {"--ticks=200", "--capacity=3", "--serve-every=1",
+                     "--jobs=1,2,3,0,1:2,4:1,2:3,7,1,1,3,3,2,0,1:3,4:2,4:3,1,2,3"}}));
+
+}  // namespace
