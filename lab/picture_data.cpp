@@ -1,5 +1,4 @@
-#include <cstdlib>
-#include <cstring>
+#include <vector>
 
 #include "lab/lab.hpp"
 
@@ -15,35 +14,29 @@ struct JobRecord {
 };
 
 struct PictureRun {
-    JobRecord* jobs;        // one a tick
-    std::int32_t* lengths;  // the length of every queue after every tick, tick by tick
+    std::vector<JobRecord> jobs;        // one a tick
+    std::vector<std::int32_t> lengths;  // the length of every queue after every tick, tick by tick
     std::int32_t queue_count;
     std::int32_t longest;  // the most jobs any queue held after a tick
 };
 
 std::int32_t record_picture_run(const Scenario& scenario, ClassNode** hierarchy, PictureRun* run) {
     return play_scenario(scenario, hierarchy, [&](const Tick& tick) {
-        run->jobs[tick.number] = JobRecord{tick.place, tick.accepted, -1};
+        run->jobs.push_back(JobRecord{tick.place, tick.accepted, -1});
         if (tick.served != nullptr) {
-            run->jobs[tick.served->id].served = tick.number;
+            run->jobs[static_cast<std::size_t>(tick.served->id)].served = tick.number;
         }
-        std::int32_t* row = run->lengths + std::ptrdiff_t{tick.number} * run->queue_count;
-        for (const ClassNode* node = *hierarchy; node != nullptr; node = node->next) {
-            for (const LevelNode* level = node->levels; level != nullptr; level = level->next) {
-                std::int32_t length = 0;
-                for (const FifoNode* link = level->fifo->head; link != nullptr; link = link->next) {
-                    ++length;
-                }
-                *row++ = length;
-                run->longest = length > run->longest ? length : run->longest;
-            }
-        }
+        for_each_queue(*hierarchy, [run](Place, const Fifo* fifo) {
+            const std::int32_t length = queued_count(fifo);
+            run->lengths.push_back(length);
+            run->longest = length > run->longest ? length : run->longest;
+        });
     });
 }
 
 // The length of queue `queue` (in class and level order) after tick `tick`.
 std::int32_t length_at(const PictureRun& run, std::int32_t tick, std::int32_t queue) {
-    return run.lengths[std::ptrdiff_t{tick} * run.queue_count + queue];
+    return run.lengths[static_cast<std::size_t>(std::ptrdiff_t{tick} * run.queue_count + queue)];
 }
 
 bool held_a_job(const PictureRun& run, std::int32_t tick_count, std::int32_t queue) {
@@ -77,7 +70,7 @@ Fates count_fates(const Scenario& scenario, const PictureRun& run) {
     Fates fates{};
     std::array<char, 64> label{};
     for (std::int32_t id = 0; id < scenario.tick_count; ++id) {
-        const JobRecord& job = run.jobs[id];
+        const JobRecord& job = run.jobs[static_cast<std::size_t>(id)];
         fates.served += job.served >= 0 ? 1 : 0;
         fates.queued += job.served < 0 && job.accepted ? 1 : 0;
         fates.refused += job.accepted ? 0 : 1;
@@ -94,7 +87,7 @@ Fates count_fates(const Scenario& scenario, const PictureRun& run) {
 void write_jobs(const Scenario& scenario, const PictureRun& run, std::FILE* out) {
     std::fputs("$jobs << EOD\n", out);
     for (std::int32_t id = 0; id < scenario.tick_count; ++id) {
-        const Place& place = run.jobs[id].place;
+        const Place& place = run.jobs[static_cast<std::size_t>(id)].place;
         std::fprintf(out, "%d %d %d ", id, place.class_number, place.level);
         print_label(out, id, place);
         std::fputc('\n', out);
@@ -105,7 +98,7 @@ void write_jobs(const Scenario& scenario, const PictureRun& run, std::FILE* out)
     for (int fate = 0; fate < 3; ++fate) {
         std::fprintf(out, "$%s << EOD\n", names[static_cast<std::size_t>(fate)]);
         for (std::int32_t id = 0; id < scenario.tick_count; ++id) {
-            const JobRecord& job = run.jobs[id];
+            const JobRecord& job = run.jobs[static_cast<std::size_t>(id)];
             const int its = job.served >= 0 ? 0 : (job.accepted ? 1 : 2);
             if (its != fate) {
                 continue;
@@ -169,8 +162,8 @@ void write_queues(const Scenario& scenario, const PictureRun& run, std::FILE* ou
 // keyed as a level of its own.
 std::int32_t levels_shown(const Scenario& scenario, const PictureRun& run) {
     std::int32_t highest = scenario.level_count;
-    for (std::int32_t id = 0; id < scenario.tick_count; ++id) {
-        highest = run.jobs[id].place.level > highest ? run.jobs[id].place.level : highest;
+    for (const JobRecord& job : run.jobs) {
+        highest = job.place.level > highest ? job.place.level : highest;
     }
     return highest;
 }
@@ -184,9 +177,8 @@ void write_used(const Scenario& scenario, const PictureRun& run, std::FILE* out)
             const std::int32_t class_number = queue / levels + 1;
             const std::int32_t level = queue % levels + 1;
             bool used = false;
-            for (std::int32_t id = 0; id < scenario.tick_count && !used; ++id) {
-                used = run.jobs[id].place.class_number == class_number &&
-                       run.jobs[id].place.level == level;
+            for (const JobRecord& job : run.jobs) {
+                used = used || (job.place.class_number == class_number && job.place.level == level);
             }
             if (used) {
                 std::fprintf(out, "%s%d", first ? "" : " ", which[0] == 'c' ? class_number : level);
@@ -220,44 +212,36 @@ void write_input(const Scenario& scenario, const char* script, const PictureRun&
 
 }  // namespace
 
-std::size_t job_list_text(const Scenario& scenario, char* text, std::size_t room) {
-    const char* const ellipsis = "…";
-    const std::size_t ellipsis_length = std::strlen(ellipsis);
-    std::size_t used = 0;
-    text[0] = '\0';
+std::string job_list_text(const Scenario& scenario, std::size_t limit) {
+    const std::string_view ellipsis = "…";
+    std::string text;
     for (std::int32_t index = 0; index < scenario.job_count; ++index) {
         const JobSpec& item = scenario.jobs[index];
-        std::array<char, 32> one{};
-        const int length =
-            item.class_number != 0
-                ? std::snprintf(one.data(), one.size(), "%s%d:%d", index == 0 ? "" : ",",
-                                item.class_number, item.level)
-                : std::snprintf(one.data(), one.size(), "%s%d", index == 0 ? "" : ",", item.kind);
-        const auto size = static_cast<std::size_t>(length);
+        std::string one = index == 0 ? "" : ",";
+        one += item.class_number != 0
+                   ? std::to_string(item.class_number) + ":" + std::to_string(item.level)
+                   : std::to_string(item.kind);
         const bool last = index + 1 == scenario.job_count;
         // Room for the item, and for the ellipsis after it unless it is the last.
-        if (used + size + (last ? 0 : ellipsis_length) + 1 > room) {
-            if (used + ellipsis_length + 1 <= room) {
-                std::memcpy(text + used, ellipsis, ellipsis_length + 1);
-                used += ellipsis_length;
+        if (text.size() + one.size() + (last ? 0 : ellipsis.size()) > limit) {
+            if (text.size() + ellipsis.size() <= limit) {
+                text += ellipsis;
             }
-            return used;
+            break;
         }
-        std::memcpy(text + used, one.data(), size + 1);
-        used += size;
+        text += one;
     }
-    return used;
+    return text;
 }
 
 void picture_title(const Scenario& scenario, PictureTitle& title) {
-    std::array<char, 64> jobs{};
-    job_list_text(scenario, jobs.data(), jobs.size());
+    const std::string jobs = job_list_text(scenario, 63);
     const int written =
         std::snprintf(title.data(), title.size(),
                       "capacity %d, %d level%s, %d tick%s, a dispatch every %d tick%s, jobs %s",
                       scenario.capacity, scenario.level_count, scenario.level_count == 1 ? "" : "s",
                       scenario.tick_count, scenario.tick_count == 1 ? "" : "s",
-                      scenario.serve_every, scenario.serve_every == 1 ? "" : "s", jobs.data());
+                      scenario.serve_every, scenario.serve_every == 1 ? "" : "s", jobs.c_str());
     if (written < 0) {
         title[0] = '\0';
     }
@@ -266,26 +250,16 @@ void picture_title(const Scenario& scenario, PictureTitle& title) {
 std::int32_t write_gnuplot_input(const Scenario& scenario, const char* script, std::FILE* out,
                                  ClassNode** hierarchy) {
     *hierarchy = nullptr;
-    if (scenario.tick_count > picture_job_limit) {
-        return -2;
-    }
     PictureRun run{};
     run.queue_count = class_count * scenario.level_count;
     const auto ticks = static_cast<std::size_t>(scenario.tick_count);
-    run.jobs = static_cast<JobRecord*>(std::malloc(ticks * sizeof(JobRecord)));
-    run.lengths = static_cast<std::int32_t*>(
-        std::malloc(ticks * static_cast<std::size_t>(run.queue_count) * sizeof(std::int32_t)));
-    std::int32_t status = -1;
-    if (run.jobs != nullptr && run.lengths != nullptr) {
-        status = record_picture_run(scenario, hierarchy, &run);
-        if (status == 0) {
-            write_input(scenario, script, run, out);
-            status = std::fflush(out) == 0 && std::ferror(out) == 0 ? 0 : -3;
-        }
+    run.jobs.reserve(ticks);
+    run.lengths.reserve(ticks * static_cast<std::size_t>(run.queue_count));
+    if (record_picture_run(scenario, hierarchy, &run) != 0) {
+        return -1;
     }
-    std::free(run.jobs);
-    std::free(run.lengths);
-    return status;
+    write_input(scenario, script, run, out);
+    return std::fflush(out) == 0 && std::ferror(out) == 0 ? 0 : -3;
 }
 
 }  // namespace mlq

@@ -518,15 +518,15 @@ TEST(LabPicture, InterruptedLeavesNothing) {
             MLQLAB_PATH, {"--svg=" + out + "/a.svg"}, mlq_test::to_path("/dev/null"),
             mlq_test::to_path("/dev/null"), mlq_test::to_path("/dev/null"), &environment);
         ASSERT_NE(child, -1);
-        // Until gnuplot has started, and so the temporary picture is there.
+        // Until gnuplot has started: the picture is on its way, and nothing is beside FILE.
         for (int wait = 0; wait < 1000 && mlq_test::read_file(dir.path() + "/pid").empty();
              ++wait) {
             std::this_thread::sleep_for(10ms);
         }
-        EXPECT_EQ(names_in(out).size(), 1U);
+        EXPECT_EQ(names_in(out), std::vector<std::string>{});
         kill(child, signal_number);
         EXPECT_EQ(mlq_test::wait_for_exit(child, hang_limit), std::nullopt);
-        EXPECT_TRUE(names_in(out).empty()) << names_in(out)[0];
+        EXPECT_EQ(names_in(out), std::vector<std::string>{});
         const int gnuplot = std::atoi(mlq_test::read_file(dir.path() + "/pid").c_str());
         if (gnuplot > 0) {
             kill(gnuplot, SIGKILL);
@@ -747,10 +747,8 @@ class DrawInProcess : public testing::Test {
         const char* path = std::getenv("PATH");
         old_path_ = path == nullptr ? "" : path;
         ASSERT_NE(getcwd(old_folder_.data(), old_folder_.size()), nullptr);
-        options_.scenario = mlq::fixed_run;
         target_ = dir_.path() + "/a.svg";
-        options_.svg_path = target_.c_str();
-        options_.output = mlq::LabOutput::svg;
+        aimed_ = target_;
     }
     void TearDown() override {
         setenv("PATH", old_path_.c_str(), 1);
@@ -759,7 +757,7 @@ class DrawInProcess : public testing::Test {
     int draw() {
         std::FILE* err = std::tmpfile();
         mlq::ClassNode* hierarchy = nullptr;
-        const int status = mlq::draw_picture(options_, "", err, &hierarchy);
+        const int status = mlq::draw_picture(mlq::fixed_run, aimed_, err, &hierarchy);
         mlq_ref::release_run(hierarchy);
         said_ = mlq_test::contents(err);
         std::fclose(err);
@@ -780,20 +778,18 @@ class DrawInProcess : public testing::Test {
     [[nodiscard]] const std::string& said() const {
         return said_;
     }
-    static void aim_at(const std::string& path) {
-        options_.svg_path = path.c_str();
+    void aim_at(const std::string& path) {
+        aimed_ = path;
     }
 
   private:
     ScratchDir dir_;
     std::string old_path_;
     std::array<char, 4096> old_folder_{};
-    static mlq::LabOptions options_;
     std::string target_;
+    std::string aimed_;
     std::string said_;
 };
-
-mlq::LabOptions DrawInProcess::options_;
 
 const char* const fake_picture =
     "<svg>\n<title>capacity 4, 3 levels, 30 ticks, a dispatch every 2 ticks, jobs "
@@ -807,21 +803,17 @@ TEST(LabPictureMemory, InputReportsExhaustionAndLeavesNothing) {
     for (std::int64_t nth = 1;; ++nth) {
         SCOPED_TRACE(testing::Message() << "allocation " << nth << " fails");
         const mlq_test::FailNthAllocation failure{nth};
-        char* input = nullptr;
-        std::size_t size = 0;
+        std::string input;
         mlq::ClassNode* hierarchy = nullptr;
-        const std::int32_t status =
-            mlq::gnuplot_input(mlq::fixed_run, "SCRIPT\n", &input, &size, &hierarchy);
+        const std::int32_t status = mlq::gnuplot_input(mlq::fixed_run, input, &hierarchy);
         mlq_ref::release_run(hierarchy);
         if (!failure.failed()) {
             ASSERT_EQ(status, 0);
-            EXPECT_TRUE(std::string_view(input, size).ends_with("\nSCRIPT\n"));
-            std::free(input);
+            EXPECT_TRUE(input.ends_with(mlq::run_script));
             break;
         }
         EXPECT_TRUE(status == 0 || status == -1) << status;
-        EXPECT_TRUE(status != 0 || input != nullptr);
-        std::free(input);
+        EXPECT_TRUE(status != 0 || !input.empty());
         reported += status == -1 ? 1 : 0;
     }
     EXPECT_GT(reported, 30);

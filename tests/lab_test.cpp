@@ -373,19 +373,6 @@ TEST(LabPictureInput, IsTheRunsDataThenTheScript) {
               "queue_count = 1\nqueue_classes = \"1\"\nqueue_levels = \"1\"\nSCRIPT\n");
 }
 
-TEST(LabPictureInput, MoreTicksThanRowsAreRefused) {
-    const std::vector<JobSpec> jobs{kind(1)};
-    for (const auto& [ticks, status] : {std::pair{200, 0}, std::pair{201, -2}}) {
-        const mlq::Scenario scenario{4, 3, ticks, 2, jobs.data(), 1};
-        std::FILE* file = std::tmpfile();
-        ASSERT_NE(file, nullptr);
-        mlq::ClassNode* hierarchy = nullptr;
-        EXPECT_EQ(mlq::write_gnuplot_input(scenario, "", file, &hierarchy), status) << ticks;
-        mlq_ref::release_run(hierarchy);
-        std::fclose(file);
-    }
-}
-
 // A write that fails is told, not taken for done.
 TEST(LabPictureInput, FailedWriteIsTold) {
     std::FILE* full = std::fopen("/dev/full", "w");
@@ -414,10 +401,8 @@ TEST(LabMemory, EachWriterReportsExhaustionAndLeavesNothing) {
                                     mlq::ClassNode** hierarchy) {
         return mlq::write_gnuplot_input(played, "", out, hierarchy);
     };
-    // The picture's two arrays come before the build.
-    for (const auto& [write, before] :
-         {std::pair{Writer{mlq::write_table}, 0}, std::pair{Writer{mlq::write_figures}, 0},
-          std::pair{picture_input, 2}}) {
+    for (const Writer write :
+         {Writer{mlq::write_table}, Writer{mlq::write_figures}, picture_input}) {
         std::FILE* file = std::tmpfile();
         ASSERT_NE(file, nullptr);
         std::int32_t reported = 0;
@@ -438,7 +423,7 @@ TEST(LabMemory, EachWriterReportsExhaustionAndLeavesNothing) {
             reported += status == -1 ? 1 : 0;
         }
         // The build's 28 records and each tick's job.
-        EXPECT_EQ(reported, before + 28 + scenario.tick_count);
+        EXPECT_EQ(reported, 28 + scenario.tick_count);
         std::fclose(file);
     }
 }
