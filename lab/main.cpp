@@ -1,8 +1,11 @@
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "lab/lab.hpp"
 #include "lab/options.hpp"
@@ -74,6 +77,13 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Told here, where the allocation failed, rather than by an exception, which may itself need
+    // memory that is not there; what is still buffered for standard output is left unwritten.
+    std::set_new_handler([] {
+        constexpr std::string_view said = "mlqlab: out of memory\n";
+        [[maybe_unused]] const ssize_t wrote = write(STDERR_FILENO, said.data(), said.size());
+        _exit(1);
+    });
     try {
         return run(argc, argv);
     } catch (const std::bad_alloc&) {
