@@ -213,23 +213,27 @@ void write_input(const Scenario& scenario, const char* script, const PictureRun&
 }  // namespace
 
 std::string job_list_text(const Scenario& scenario, std::size_t limit) {
-    const std::string_view ellipsis = "…";
-    std::string text;
+    std::vector<std::string> items;
+    std::size_t whole = 0;
     for (std::int32_t index = 0; index < scenario.job_count; ++index) {
         const JobSpec& item = scenario.jobs[index];
-        std::string one = index == 0 ? "" : ",";
-        one += item.class_number != 0
-                   ? std::to_string(item.class_number) + ":" + std::to_string(item.level)
-                   : std::to_string(item.kind);
-        const bool last = index + 1 == scenario.job_count;
-        // Room for the item, and for the ellipsis after it unless it is the last.
-        if (text.size() + one.size() + (last ? 0 : ellipsis.size()) > limit) {
-            if (text.size() + ellipsis.size() <= limit) {
-                text += ellipsis;
-            }
-            break;
+        std::string& text = items.emplace_back(index == 0 ? "" : ",");
+        if (item.class_number != 0) {
+            text.append(std::to_string(item.class_number)).append(":");
+            text.append(std::to_string(item.level));
+        } else {
+            text.append(std::to_string(item.kind));
         }
-        text += one;
+        whole += text.size();
+    }
+    // Cut only when it does not fit whole, after the last item that leaves room for "…".
+    const std::string_view ellipsis = "…";
+    std::string text;
+    for (const std::string& item : items) {
+        if (whole > limit && text.size() + item.size() + ellipsis.size() > limit) {
+            return text.size() + ellipsis.size() <= limit ? text + std::string(ellipsis) : text;
+        }
+        text += item;
     }
     return text;
 }

@@ -1033,7 +1033,7 @@ struct FileKindCase {
     // After the run, by path within `dir` (or absolute), what is there: its kind_of, and for
     // a regular file after a '=' what it holds.
     std::vector<std::pair<std::string, std::string>> after;
-    bool needs_unprivileged = false;
+    bool needs_unprivileged = false;  // root writes into any folder: a row only for others
 };
 
 void PrintTo(const FileKindCase& row, std::ostream* out) {
@@ -1058,9 +1058,6 @@ class LabPictureFile : public testing::TestWithParam<std::tuple<FileKindCase, mo
 // written is refused before gnuplot runs, naming --svg and the reason.
 TEST_P(LabPictureFile, IsWrittenAsAUserMeansIt) {
     const auto& [row, mask] = GetParam();
-    if (row.needs_unprivileged && geteuid() == 0) {
-        GTEST_SKIP() << "root writes into any folder";
-    }
     const ScratchDir dir;
     const std::string bin = dir.path() + "/bin";
     ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
@@ -1144,91 +1141,93 @@ std::string made_folder(const std::string& dir, const std::string& name, mode_t 
     return path;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, LabPictureFile,
-    testing::
-        Combine(
-            testing::Values(
-                FileKindCase{"NewFile",
-                             [](const std::string& dir) { return dir + "/a.svg"; },
-                             0,
-                             "",
-                             {{"a.svg", "file new=picture"}}},
-                FileKindCase{
-                    "ExistingFileKeepsItsMode",
-                    [](const std::string& dir) { return made_file(dir, "a.svg", "old", 0640); },
-                    0,
-                    "",
-                    {{"a.svg", "file 0640=picture"}}},
-                FileKindCase{"LinkToAFileStaysALink",
-                             [](const std::string& dir) {
-                                 made_file(dir, "real.svg", "old", 0604);
-                                 return made_link(dir, "real.svg");
-                             },
-                             0,
-                             "",
-                             {{"a.svg", "link"}, {"real.svg", "file 0604=picture"}}},
-                FileKindCase{"LinkToADeviceIsWrittenThrough",
-                             [](const std::string& dir) { return made_link(dir, "/dev/null"); },
-                             0,
-                             "",
-                             {{"a.svg", "link"}, {"/dev/null", "device"}}},
-                FileKindCase{"FifoIsWrittenThrough",
-                             [](const std::string& dir) {
-                                 const std::string path = dir + "/a.svg";
-                                 mkfifo(path.c_str(), 0600);
-                                 return path;
-                             },
-                             0,
-                             "",
-                             {{"a.svg", "fifo"}}},
-                FileKindCase{"FullDeviceThroughALink",
-                             [](const std::string& dir) { return made_link(dir, "/dev/full"); },
-                             1,
-                             "mlqlab: cannot write @: No space left on device\n",
-                             {{"a.svg", "link"}, {"/dev/full", "device"}}},
-                FileKindCase{"Folder",
-                             [](const std::string& dir) { return made_folder(dir, "svg", 0755); },
-                             2,
-                             refused_there + "Is a directory\n",
-                             {{"svg", "folder"}}},
-                FileKindCase{
-                    "FolderWithASlash",
-                    [](const std::string& dir) { return made_folder(dir, "svg", 0755) + "/"; },
-                    2,
-                    refused_there + "Is a directory\n",
-                    {{"svg", "folder"}}},
-                FileKindCase{
-                    "LinkToAFolder",
-                    [](const std::string& dir) {
-                        made_folder(dir, "svg", 0755);
-                        return made_link(dir, "svg");
-                    },
-                    2,
-                    refused_there + "Is a directory\n",
-                    {{"a.svg", "link"}, {"svg", "folder"}}},
-                FileKindCase{"MissingFolder",
-                             [](const std::string& dir) { return dir + "/missing/a.svg"; },
-                             2,
-                             refused_there + "No such file or directory\n",
-                             {{"missing", "none"}}},
-                FileKindCase{"LinkToNothing",
-                             [](const std::string& dir) { return made_link(dir, "nowhere/a.svg"); },
-                             2,
-                             refused_there + "No such file or directory\n",
-                             {{"a.svg", "link"}, {"nowhere", "none"}}},
-                FileKindCase{"UnwritableFolder",
-                             [](const std::string&
-                                    dir) { return made_folder(dir, "locked", 0555) + "/a.svg"; },
-                             2,
-                             refused_there + "Permission denied\n",
-                             {{"locked", "folder"}},
-                             true}),
-            testing::Values(mode_t{022}, mode_t{077})),
-    [](const testing::TestParamInfo<std::tuple<FileKindCase, mode_t>>& row) {
-        return std::string(std::get<0>(row.param).name) + "Umask0" +
-               std::to_string(std::get<1>(row.param) == 022 ? 22 : 77);
-    });
+// The rows that apply to the user who runs the suite.
+std::vector<FileKindCase> file_kind_cases() {
+    std::vector<FileKindCase> rows{
+        FileKindCase{"NewFile",
+                     [](const std::string& dir) { return dir + "/a.svg"; },
+                     0,
+                     "",
+                     {{"a.svg", "file new=picture"}}},
+        FileKindCase{"ExistingFileKeepsItsMode",
+                     [](const std::string& dir) { return made_file(dir, "a.svg", "old", 0640); },
+                     0,
+                     "",
+                     {{"a.svg", "file 0640=picture"}}},
+        FileKindCase{"LinkToAFileStaysALink",
+                     [](const std::string& dir) {
+                         made_file(dir, "real.svg", "old", 0604);
+                         return made_link(dir, "real.svg");
+                     },
+                     0,
+                     "",
+                     {{"a.svg", "link"}, {"real.svg", "file 0604=picture"}}},
+        FileKindCase{"LinkToADeviceIsWrittenThrough",
+                     [](const std::string& dir) { return made_link(dir, "/dev/null"); },
+                     0,
+                     "",
+                     {{"a.svg", "link"}, {"/dev/null", "device"}}},
+        FileKindCase{"FifoIsWrittenThrough",
+                     [](const std::string& dir) {
+                         const std::string path = dir + "/a.svg";
+                         mkfifo(path.c_str(), 0600);
+                         return path;
+                     },
+                     0,
+                     "",
+                     {{"a.svg", "fifo"}}},
+        FileKindCase{"FullDeviceThroughALink",
+                     [](const std::string& dir) { return made_link(dir, "/dev/full"); },
+                     1,
+                     "mlqlab: cannot write @: No space left on device\n",
+                     {{"a.svg", "link"}, {"/dev/full", "device"}}},
+        FileKindCase{"Folder",
+                     [](const std::string& dir) { return made_folder(dir, "svg", 0755); },
+                     2,
+                     refused_there + "Is a directory\n",
+                     {{"svg", "folder"}}},
+        FileKindCase{"FolderWithASlash",
+                     [](const std::string& dir) { return made_folder(dir, "svg", 0755) + "/"; },
+                     2,
+                     refused_there + "Is a directory\n",
+                     {{"svg", "folder"}}},
+        FileKindCase{"LinkToAFolder",
+                     [](const std::string& dir) {
+                         made_folder(dir, "svg", 0755);
+                         return made_link(dir, "svg");
+                     },
+                     2,
+                     refused_there + "Is a directory\n",
+                     {{"a.svg", "link"}, {"svg", "folder"}}},
+        FileKindCase{"MissingFolder",
+                     [](const std::string& dir) { return dir + "/missing/a.svg"; },
+                     2,
+                     refused_there + "No such file or directory\n",
+                     {{"missing", "none"}}},
+        FileKindCase{"LinkToNothing",
+                     [](const std::string& dir) { return made_link(dir, "nowhere/a.svg"); },
+                     2,
+                     refused_there + "No such file or directory\n",
+                     {{"a.svg", "link"}, {"nowhere", "none"}}},
+        FileKindCase{
+            "UnwritableFolder",
+            [](const std::string& dir) { return made_folder(dir, "locked", 0555) + "/a.svg"; },
+            2,
+            refused_there + "Permission denied\n",
+            {{"locked", "folder"}},
+            true}};
+    std::erase_if(rows,
+                  [](const FileKindCase& row) { return row.needs_unprivileged && geteuid() == 0; });
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LabPictureFile,
+                         testing::Combine(testing::ValuesIn(file_kind_cases()),
+                                          testing::Values(mode_t{022}, mode_t{077})),
+                         [](const testing::TestParamInfo<std::tuple<FileKindCase, mode_t>>& row) {
+                             return std::string(std::get<0>(row.param).name) + "Umask0" +
+                                    std::to_string(std::get<1>(row.param) == 022 ? 22 : 77);
+                         });
 
 // Runs mlqlab as run_lab does, in `environment`, with the soft limit of `resource` set to
 // `limit` first (the hard one left, so that a child may raise it again) when `resource` is not
@@ -1451,14 +1450,6 @@ INSTANTIATE_TEST_SUITE_P(
                         {"Blk 0", "Ign 0"}}),
     mlq_test::RowName{});
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool address_sanitized = true;
-#elif defined(__has_feature)
-constexpr bool address_sanitized = __has_feature(address_sanitizer);
-#else
-constexpr bool address_sanitized = false;
-#endif
-
 struct MemoryCase {
     std::string_view name;
     std::vector<std::string> args;
@@ -1472,11 +1463,9 @@ class LabOutOfMemory : public testing::TestWithParam<MemoryCase> {};
 
 // Memory running out anywhere on mlqlab's own paths, its options, its writers and the picture's
 // input among them: under every limit of its address space from where it can barely start to
-// where it runs, it writes either all of its output or nothing and the one line, exit 1.
+// where it runs, it writes either all of its output or nothing and the one line, exit 1. (Not
+// for a build with AddressSanitizer, whose shadow memory needs the whole address space.)
 TEST_P(LabOutOfMemory, IsTheOneLineOrAllOfTheOutput) {
-    if (address_sanitized) {
-        GTEST_SKIP() << "AddressSanitizer's shadow memory needs the whole address space";
-    }
     const MemoryCase& row = GetParam();
     const Outcome whole = run_lab(row.args);
     ASSERT_EQ(whole.status, 0) << whole.err;

@@ -349,6 +349,61 @@ INSTANTIATE_TEST_SUITE_P(
                   "1234,1234,1234,1234,1234,1234,1234,1234,1234,1234,1234,1234…"}),
     mlq_test::RowName{});
 
+struct ListCutCase {
+    std::string_view name;
+    std::vector<JobSpec> jobs;
+    std::string text;
+};
+
+void PrintTo(const ListCutCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+// `count` jobs of kind 1, then those of `last`.
+std::vector<JobSpec> ones_then(std::size_t count, std::vector<JobSpec> last) {
+    std::vector<JobSpec> jobs(count, kind(1));
+    jobs.insert(jobs.end(), last.begin(), last.end());
+    return jobs;
+}
+
+// "1,1,…,1", `count` ones.
+std::string ones_text(std::size_t count) {
+    std::string text = "1";
+    for (std::size_t one = 1; one < count; ++one) {
+        text += ",1";
+    }
+    return text;
+}
+
+class LabListCut : public testing::TestWithParam<ListCutCase> {};
+
+// The title's list is whole up to 63 bytes, and past them cut after the last whole item that
+// leaves room for the three bytes of "…".
+TEST_P(LabListCut, IsWholeUpTo63BytesAndCutOnceBeyond) {
+    const ListCutCase& row = GetParam();
+    const mlq::Scenario scenario{
+        4, 3, 30, 2, row.jobs.data(), static_cast<std::int32_t>(row.jobs.size())};
+    EXPECT_EQ(mlq::job_list_text(scenario, 63), row.text);
+    mlq::PictureTitle title{};
+    mlq::picture_title(scenario, title);
+    EXPECT_EQ(std::string_view(title.data()),
+              "capacity 4, 3 levels, 30 ticks, a dispatch every 2 ticks, jobs " + row.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LabListCut,
+    testing::Values(
+        ListCutCase{"SixtyOneBytes", ones_then(31, {}), ones_text(31)},
+        ListCutCase{"SixtyTwoBytes", ones_then(30, {kind(12)}), ones_text(30) + ",12"},
+        ListCutCase{"SixtyThreeBytes", ones_then(32, {}), ones_text(32)},
+        ListCutCase{"SixtyThreeBytesLastLong", ones_then(30, {kind(123)}), ones_text(30) + ",123"},
+        ListCutCase{"SixtyFourBytesLastLong", ones_then(30, {kind(1234)}), ones_text(30) + "…"},
+        ListCutCase{"SixtyFourBytes", ones_then(31, {kind(12)}), ones_text(30) + "…"},
+        ListCutCase{"SixtyFiveBytes", ones_then(33, {}), ones_text(30) + "…"},
+        ListCutCase{"ColonItemsCut", ones_then(29, {straight(4, 100), kind(5)}),
+                    ones_text(29) + "…"}),
+    mlq_test::RowName{});
+
 // What gnuplot is handed, worked by hand for a run of three ticks: job 0 served at once, job 1
 // waiting for tick 2, job 2 refused by the full queue; the script comes last, as given.
 TEST(LabPictureInput, IsTheRunsDataThenTheScript) {
