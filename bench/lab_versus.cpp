@@ -29,8 +29,8 @@ int run(const std::string& program, const std::vector<std::string>& args) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     pid_t child = -1;
-    const int started = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(),
-                                    environ);
+    const int started =
+        posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
     if (started != 0 || waitpid(child, &status, 0) != child) {

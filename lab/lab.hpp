@@ -47,8 +47,8 @@ void picture_title(const Scenario& scenario, PictureTitle& title);
 
 // What gnuplot reads to draw the run: the run's sizes as variables, its data as inline blocks,
 // then `script` (the text of run.gp). Returns -1 when the hierarchy or a job could not be
-// allocated, and -3 when `out` took not all of it; throws std::bad_alloc when its own records
-// of the run could not be. The command line keeps the ticks within the picture's limit.
+// allocated, and -3 when `out` took not all of it; its own records of the run are held as
+// operator new allows. The command line keeps the ticks within the picture's limit.
 std::int32_t write_gnuplot_input(const Scenario& scenario, const char* script, std::FILE* out,
                                  ClassNode** hierarchy);
 

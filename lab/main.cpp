@@ -77,16 +77,12 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Told here, where the allocation failed, rather than by an exception, which may itself need
-    // memory that is not there; what is still buffered for standard output is left unwritten.
+    // Memory that runs out is told where the allocation failed, and nothing still buffered for
+    // standard output is written after it.
     std::set_new_handler([] {
         constexpr std::string_view said = "mlqlab: out of memory\n";
         [[maybe_unused]] const ssize_t wrote = write(STDERR_FILENO, said.data(), said.size());
         _exit(1);
     });
-    try {
-        return run(argc, argv);
-    } catch (const std::bad_alloc&) {
-        return out_of_memory();
-    }
+    return run(argc, argv);
 }

@@ -13,7 +13,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <optional>
 #include <vector>
 
@@ -119,18 +118,11 @@ bool write_all(int fd, std::string_view data) {
     return true;
 }
 
-// An anonymous file in memory, open above the standard streams (which a caller may have
-// closed) so that handing it to gnuplot as one of them cannot clobber another. -1 with errno.
+// An anonymous file in memory; -1 with errno set. When mlqlab's own standard streams are
+// closed it may take one of their numbers, which posix_spawn's dup2 onto the same number keeps
+// open for gnuplot.
 int memory_file(const char* name) {
-    const int fd = memfd_create(name, MFD_CLOEXEC);
-    if (fd < 0 || fd > 2) {
-        return fd;
-    }
-    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
-    const int error = errno;
-    close(fd);
-    errno = error;
-    return moved;
+    return memfd_create(name, MFD_CLOEXEC);
 }
 
 // Up to `limit` bytes of what the file `fd` holds, from its start.
@@ -360,30 +352,20 @@ std::int32_t gnuplot_input(const Scenario& scenario, std::string& input, ClassNo
     const cookie_io_functions_t appending{
         nullptr,
         [](void* text, const char* bytes, std::size_t count) -> ssize_t {
-            try {
-                static_cast<std::string*>(text)->append(bytes, count);
-            } catch (const std::bad_alloc&) {
-                errno = ENOMEM;
-                return -1;
-            }
+            static_cast<std::string*>(text)->append(bytes, count);
             return static_cast<ssize_t>(count);
         },
         nullptr, nullptr};
     std::FILE* memory = fopencookie(&input, "w", appending);
     if (memory == nullptr) {
         *hierarchy = nullptr;
-        throw std::bad_alloc();
+        return -1;
     }
     const std::string script(run_script);
     const std::int32_t status = write_gnuplot_input(scenario, script.c_str(), memory, hierarchy);
     const bool closed = std::fclose(memory) == 0;
-    if (status == -1) {
-        return -1;
-    }
-    if (status != 0 || !closed) {
-        throw std::bad_alloc();  // all that fails in memory is memory
-    }
-    return 0;
+    // All that fails in memory is memory.
+    return status == 0 && closed ? 0 : -1;
 }
 
 int draw_picture(const Scenario& scenario, const std::string& path, std::FILE* err,

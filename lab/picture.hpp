@@ -15,8 +15,8 @@ namespace mlq {
 extern const std::string_view run_script;
 
 // What gnuplot is handed for `scenario`: write_gnuplot_input's text with run_script, into
-// `input`. Returns 0, or -1 when the hierarchy or a job could not be allocated; throws
-// std::bad_alloc when the text could not be held.
+// `input`. Returns 0, or -1 when memory ran out (when the text could not be held, as operator
+// new fails: std::bad_alloc unless a new handler ends the program first).
 std::int32_t gnuplot_input(const Scenario& scenario, std::string& input, ClassNode** hierarchy);
 
 // Draws `scenario` into the file `path`: gnuplot, found on PATH and started with posix_spawnp
@@ -30,7 +30,7 @@ std::int32_t gnuplot_input(const Scenario& scenario, std::string& input, ClassNo
 // 1 after one line when memory ran out, the picture could not be written, or gnuplot could not
 // be started or failed, whose own messages then follow. The caller's signal handlers and mask
 // are as they were. The hierarchy played is left in `*hierarchy`, as the writers of lab.hpp
-// leave it. Throws std::bad_alloc when memory for the picture ran out.
+// leave it. Memory for the picture runs out as operator new fails.
 int draw_picture(const Scenario& scenario, const std::string& path, std::FILE* err,
                  ClassNode** hierarchy);
 

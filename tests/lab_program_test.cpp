@@ -1063,18 +1063,22 @@ TEST_P(LabPictureFile, IsWrittenAsAUserMeansIt) {
     ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
     fake_gnuplot(bin, drawing_gnuplot);
     const std::string file = row.make(dir.path());
-    // A FIFO's reader, which a write through it needs; let go once mlqlab has ended.
+    // A FIFO's reader, which a write through it needs; let go once mlqlab has ended, through a
+    // second name of the FIFO elsewhere, which stays one even if FILE's name were replaced.
     std::string through_fifo;
     std::thread reader;
+    const ScratchDir elsewhere;
+    const std::string fifo = elsewhere.path() + "/fifo";
     if (kind_of(file) == "fifo") {
-        reader = std::thread([&file, &through_fifo] { through_fifo = mlq_test::read_file(file); });
+        ASSERT_EQ(link(file.c_str(), fifo.c_str()), 0) << std::strerror(errno);
+        reader = std::thread([&fifo, &through_fifo] { through_fifo = mlq_test::read_file(fifo); });
     }
     const std::vector<std::string> environment = path_only(bin);
     const mode_t before = umask(mask);
     const Outcome outcome = run_lab({"--svg=" + file}, &environment);
     umask(before);
     if (reader.joinable()) {
-        const int unblock = open(file.c_str(), O_WRONLY | O_NONBLOCK);
+        const int unblock = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
         if (unblock >= 0) {
             close(unblock);
         }
