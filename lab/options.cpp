@@ -185,7 +185,7 @@ Refusal read_item(std::string_view item, std::int32_t level_count, JobSpec& job)
         return "C:L holds one colon";
     }
     job = JobSpec{-1, 0, 0};
-    const std::string_view parts[] = {item.substr(0, colon), item.substr(colon + 1)};
+    const std::array<std::string_view, 2> parts{item.substr(0, colon), item.substr(colon + 1)};
     for (const std::string_view part : parts) {
         if (!part.empty() && read_number(part, int32_low, int32_high, job.level) == Number::none) {
             return "in C:L, \"" + shown_value(part) + "\" is not a whole number";
@@ -276,7 +276,7 @@ bool refuse_argument(std::FILE* err, std::string_view arg, bool after_jobs) {
         if (arg.starts_with(dash)) {
             const std::string meant = meant_option(arg);
             const std::string why =
-                "begins with \"" + std::string(dash) + "\", not the \"--\" of an option";
+                "begins with \"" + std::string(dash) + R"(", not the "--" of an option)";
             return refuse(err, shown_value(arg),
                           meant.empty() ? why : why + "; did you mean " + shown_value(meant) + "?");
         }

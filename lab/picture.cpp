@@ -201,6 +201,7 @@ int run_gnuplot(std::string_view input, Finished& finished) {
     std::array<char*, 3> args{name.data(), defaults.data(), nullptr};
     std::vector<std::string> environment = gnuplot_environment();
     std::vector<char*> pointers;
+    pointers.reserve(environment.size() + 1);
     for (std::string& entry : environment) {
         pointers.push_back(entry.data());
     }

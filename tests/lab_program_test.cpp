@@ -338,9 +338,9 @@ TEST(LabBadItem, IsCutOnceAtSixtyBytes) {
         const std::string shown = length <= 60 ? item : std::string(60, 'x') + "…";
         const Outcome outcome = run_lab({"--jobs=1," + item});
         EXPECT_EQ(outcome.status, 2) << length;
-        EXPECT_EQ(outcome.err, "mlqlab: --jobs: item 2, \"" + shown + "\": " + kind_range +
-                                   " (see mlqlab --help)\n")
-            << length;
+        std::string said = "mlqlab: --jobs: item 2, \"";
+        said.append(shown).append("\": ").append(kind_range).append(" (see mlqlab --help)\n");
+        EXPECT_EQ(outcome.err, said) << length;
     }
 }
 
@@ -1123,14 +1123,14 @@ TEST_P(LabPictureFile, IsWrittenAsAUserMeansIt) {
 
 std::string made_file(const std::string& dir, const std::string& name, const char* text,
                       mode_t mode) {
-    const std::string path = dir + "/" + name;
+    std::string path = dir + "/" + name;
     std::ofstream(path) << text;
     chmod(path.c_str(), mode);
     return path;
 }
 
 std::string made_link(const std::string& dir, const std::string& to) {
-    const std::string path = dir + "/a.svg";
+    std::string path = dir + "/a.svg";
     if (symlink(to.c_str(), path.c_str()) != 0) {
         ADD_FAILURE() << "no link: " << std::strerror(errno);
     }
@@ -1138,7 +1138,7 @@ std::string made_link(const std::string& dir, const std::string& to) {
 }
 
 std::string made_folder(const std::string& dir, const std::string& name, mode_t mode) {
-    const std::string path = dir + "/" + name;
+    std::string path = dir + "/" + name;
     if (mkdir(path.c_str(), mode) != 0) {
         ADD_FAILURE() << "no folder: " << std::strerror(errno);
     }
@@ -1173,7 +1173,7 @@ std::vector<FileKindCase> file_kind_cases() {
                      {{"a.svg", "link"}, {"/dev/null", "device"}}},
         FileKindCase{"FifoIsWrittenThrough",
                      [](const std::string& dir) {
-                         const std::string path = dir + "/a.svg";
+                         std::string path = dir + "/a.svg";
                          mkfifo(path.c_str(), 0600);
                          return path;
                      },
@@ -1245,12 +1245,14 @@ Outcome run_lab_limited(const std::vector<std::string>& args,
     std::vector<std::string> words{MLQLAB_PATH};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words) {
         argv.push_back(word.data());
     }
     argv.push_back(nullptr);
     std::vector<std::string> settings = environment;
     std::vector<char*> envp;
+    envp.reserve(settings.size() + 1);
     for (std::string& setting : settings) {
         envp.push_back(setting.data());
     }
@@ -1475,8 +1477,8 @@ TEST_P(LabOutOfMemory, IsTheOneLineOrAllOfTheOutput) {
     ASSERT_EQ(whole.status, 0) << whole.err;
     int told = 0;
     bool ran = false;
-    constexpr rlim_t step = 64 * 1024;
-    for (rlim_t limit = 2 * 1024 * 1024; !ran && limit < 64 * 1024 * 1024; limit += step) {
+    constexpr rlim_t kib = 1024;
+    for (rlim_t limit = 2048 * kib; !ran && limit < 65536 * kib; limit += 64 * kib) {
         const Outcome outcome = run_lab_limited(row.args, {}, RLIMIT_AS, limit);
         ASSERT_TRUE(outcome.status.has_value()) << "ended by a signal under " << limit;
         if (outcome.status == 127 &&
