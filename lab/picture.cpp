@@ -276,7 +276,7 @@ int target_of(const std::string& path, Target& target) {
         target.file = real.data();
     }
     if (S_ISREG(status.st_mode)) {
-        target.mode = status.st_mode & 07777;
+        target.mode = status.st_mode & 0777;  // its permissions, not its set-id bits
     }
     const std::size_t slash = target.file.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : target.file.substr(0, slash + 1);
