@@ -4,12 +4,13 @@
 // and the input from which gnuplot draws the run. Each plays the scenario through the driver's
 // own tick loop (once; the text table twice), from the dispatcher state (1, 1) that a fresh
 // process has, so that scenarios played one after another in one process do not disturb each
-// other. Like the driver, nothing here needs the C++ runtime library.
+// other. The hierarchy's queues are walked with for_each_queue alone.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include <mlq/tiers.hpp>
 
@@ -17,16 +18,9 @@
 
 namespace mlq {
 
-// The classes of every hierarchy, numbered 1 to 4.
-constexpr std::int32_t class_count = 4;
-
-// The most jobs, one a tick, that the picture draws, one row each.
-constexpr std::int32_t picture_job_limit = 200;
-
-// Writes the list of jobs of `scenario` as --jobs takes it ("1,2,3", "1:3,0"), at most `room`
-// bytes with its terminating zero; when it is longer, it is cut after a whole item and ends in
-// "…". Returns the length written.
-std::size_t job_list_text(const Scenario& scenario, char* text, std::size_t room);
+// The list of jobs of `scenario` as --jobs takes it ("1,2,3", "1:3,0"), at most `limit` bytes;
+// when it is longer, it is cut after a whole item and ends in "…", all within `limit`.
+std::string job_list_text(const Scenario& scenario, std::size_t limit);
 
 // The forms in which the tick table and the figures are written.
 enum class TableFormat : std::uint8_t {
@@ -71,8 +65,9 @@ using PictureTitle = std::array<char, 4096>;
 void picture_title(const Scenario& scenario, PictureTitle& title);
 
 // What gnuplot reads to draw the run: the run's sizes as variables, its data as inline blocks,
-// then `script` (the text of run.gp). Returns -2, writing nothing, when the scenario has more
-// ticks than picture_job_limit, -1 when memory ran out, and -3 when `out` took not all of it.
+// then `script` (the text of run.gp). Returns -1 when the hierarchy or a job could not be
+// allocated, and -3 when `out` took not all of it; its own records of the run are held as
+// operator new allows. The command line keeps the ticks within the picture's limit.
 std::int32_t write_gnuplot_input(const Scenario& scenario, const char* script, std::FILE* out,
                                  ClassNode** hierarchy);
 

@@ -2,11 +2,13 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <array>
-#include <cerrno>
+#include <cctype>
+#include <charconv>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "lab/lab.hpp"
@@ -18,359 +20,403 @@ namespace {
 constexpr std::int32_t int32_low = INT32_MIN;
 constexpr std::int32_t int32_high = INT32_MAX;
 
-// Reads a whole decimal integer, an optional minus sign and digits only, from `text` up to
-// `end`, within [low, high].
-bool read_number(const char* text, const char* end, std::int32_t low, std::int32_t high,
-                 std::int32_t* number) {
-    const char* digit = *text == '-' ? text + 1 : text;
-    // strtol would also take leading spaces and a plus sign, which a scenario never needs.
-    if (digit >= end || *digit < '0' || *digit > '9') {
-        return false;
+// What a number's text holds: a whole number within range, one outside it, or none at all.
+enum class Number { within, outside, none };
+
+// Reads a whole decimal integer, an optional minus sign and digits only, within [low, high].
+Number read_number(std::string_view text, std::int32_t low, std::int32_t high,
+                   std::int32_t& number) {
+    std::int64_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, fault] = std::from_chars(text.data(), end, value);
+    if (fault == std::errc::invalid_argument || stop != end) {
+        return Number::none;
     }
-    errno = 0;
-    char* stop = nullptr;
-    const long value = std::strtol(text, &stop, 10);
-    if (errno == ERANGE || stop != end || value < low || value > high) {
-        return false;
+    if (fault != std::errc{} || value < low || value > high) {
+        return Number::outside;
     }
-    *number = static_cast<std::int32_t>(value);
-    return true;
+    number = static_cast<std::int32_t>(value);
+    return Number::within;
 }
 
-// `text` as it was given, but one line: control characters shown as \n, \t or \xHH, and a value
-// longer than `shown` bytes cut with "…".
-void print_escaped(std::FILE* err, const char* text) {
-    constexpr std::size_t shown = 60;
-    std::size_t count = 0;
-    for (const char* at = text; *at != '\0'; ++at, ++count) {
-        if (count == shown) {
-            std::fputs("…", err);
-            return;
-        }
-        const auto byte = static_cast<unsigned char>(*at);
-        if (byte == '\n') {
-            std::fputs("\\n", err);
-        } else if (byte == '\t') {
-            std::fputs("\\t", err);
-        } else if (byte < 0x20 || byte == 0x7f) {
-            std::fprintf(err, "\\x%02x", byte);
-        } else {
-            std::fputc(byte, err);
-        }
-    }
+std::string to_text(std::int32_t number) {
+    return std::to_string(number);
 }
 
-// One line: "mlqlab: ARG: why (see mlqlab --help)".
-bool refuse(std::FILE* err, const char* arg, const char* why) {
-    std::fputs("mlqlab: ", err);
-    print_escaped(err, arg);
-    std::fprintf(err, ": %s (see mlqlab --help)\n", why);
+// A reason to refuse a value, or none.
+using Objection = std::optional<std::string>;
+
+// One line: "mlqlab: SHOWN: why (see mlqlab --help)", where SHOWN is what was given, as
+// shown_value shows it.
+bool refuse(std::FILE* err, const std::string& shown, std::string_view why) {
+    std::fprintf(err, "mlqlab: %s: %.*s (see mlqlab --help)\n", shown.c_str(),
+                 static_cast<int>(why.size()), why.data());
     return false;
 }
 
-// The options, in the order of --help. Each is taken at most once.
-enum Option : int {
-    capacity_option = 1,
-    levels_option,
-    ticks_option,
-    serve_every_option,
-    jobs_option,
-    table_option,
-    figures_option,
-    svg_option,
-    gnuplot_option,
-    format_option,
-    help_option,
-    version_option,
-    option_count
-};
-
-constexpr std::array<option, option_count> long_options{{
-    {"capacity", required_argument, nullptr, capacity_option},
-    {"levels", required_argument, nullptr, levels_option},
-    {"ticks", required_argument, nullptr, ticks_option},
-    {"serve-every", required_argument, nullptr, serve_every_option},
-    {"jobs", required_argument, nullptr, jobs_option},
-    {"table", no_argument, nullptr, table_option},
-    {"figures", no_argument, nullptr, figures_option},
-    {"svg", required_argument, nullptr, svg_option},
-    {"gnuplot", no_argument, nullptr, gnuplot_option},
-    {"format", required_argument, nullptr, format_option},
-    {"help", no_argument, nullptr, help_option},
-    {"version", no_argument, nullptr, version_option},
-    {nullptr, 0, nullptr, 0},
-}};
-
-const char* name_of(int option) {
-    return long_options[static_cast<std::size_t>(option - 1)].name;
-}
-
-// One line: "mlqlab: --name=VALUE: why (see mlqlab --help)", "=VALUE" left out for nullptr.
-bool refuse_option(std::FILE* err, int option, const char* value, const char* why) {
-    std::fprintf(err, "mlqlab: --%s", name_of(option));
-    if (value != nullptr) {
-        std::fputc('=', err);
-        print_escaped(err, value);
+Objection take_number(const char* value, std::int32_t& field, std::int32_t low, std::int32_t high,
+                      std::string_view what) {
+    if (read_number(value, low, high, field) == Number::within) {
+        return std::nullopt;
     }
-    std::fprintf(err, ": %s (see mlqlab --help)\n", why);
-    return false;
+    return std::string(what) + " is a whole number from " + to_text(low) + " to " + to_text(high);
 }
 
-// The options that take a number: the field it sets and its range.
-struct NumberOption {
-    int option;
-    std::int32_t Scenario::*field;
-    std::int32_t low;
-    std::int32_t high;
-    const char* what;
-};
-
-constexpr std::array<NumberOption, 4> number_options{{
-    {capacity_option, &Scenario::capacity, int32_low, int32_high, "the capacity"},
-    {levels_option, &Scenario::level_count, 1, level_limit, "the number of levels"},
-    {ticks_option, &Scenario::tick_count, 1, tick_limit, "the number of ticks"},
-    {serve_every_option, &Scenario::serve_every, 1, int32_high, "the service period"},
-}};
-
-bool read_number_option(const NumberOption& number, const char* value, Scenario* scenario,
-                        std::FILE* err) {
-    if (read_number(value, value + std::strlen(value), number.low, number.high,
-                    &(scenario->*number.field))) {
-        return true;
+Objection choose_output(LabOptions& options, LabOutput output) {
+    if (options.output != LabOutput::report) {
+        return "give one of --table, --figures, --svg and --gnuplot";
     }
-    std::array<char, 96> why{};
-    std::snprintf(why.data(), why.size(), "%s is a whole number from %d to %d", number.what,
-                  number.low, number.high);
-    return refuse_option(err, number.option, value, why.data());
+    options.output = output;
+    return std::nullopt;
 }
 
-// Reads LIST, items apart by commas: a kind, or C:L for class C and level L of the scenario.
-// A bad item is named with its position, not the whole list.
-bool read_jobs(const char* list, LabOptions* options, std::FILE* err) {
-    const std::int32_t level_count = options->scenario.level_count;
-    std::int32_t count = 0;
-    const char* item = list;
-    while (true) {
-        const char* end = std::strchr(item, ',');
-        if (end == nullptr) {
-            end = item + std::strlen(item);
+// The picture formats that a name's ending may promise; the picture is SVG alone.
+bool names_another_picture_format(std::string_view path) {
+    constexpr std::array<std::string_view, 13> endings{".png",  ".jpg", ".jpeg", ".gif", ".pdf",
+                                                       ".ps",   ".eps", ".bmp",  ".tif", ".tiff",
+                                                       ".webp", ".emf", ".svgz"};
+    return std::any_of(endings.begin(), endings.end(), [path](std::string_view ending) {
+        if (path.size() < ending.size()) {
+            return false;
         }
-        std::array<char, 160> why{};
-        const auto say = [&](const char* text) {
-            std::array<char, 80> bad{};
-            const auto length = static_cast<std::size_t>(end - item);
-            std::snprintf(bad.data(), bad.size(), "%.*s", static_cast<int>(length), item);
-            std::array<char, 16> position{};
-            std::snprintf(position.data(), position.size(), "item %d", count + 1);
-            std::fputs("mlqlab: --jobs: ", err);
-            std::fprintf(err, "%s, \"", position.data());
-            print_escaped(err, bad.data());
-            if (length >= bad.size() - 1) {
-                std::fputs("…", err);
-            }
-            std::fprintf(err, "\": %s (see mlqlab --help)\n", text);
+        const std::string_view end = path.substr(path.size() - ending.size());
+        return std::equal(end.begin(), end.end(), ending.begin(), [](char given, char wanted) {
+            return std::tolower(static_cast<unsigned char>(given)) == wanted;
+        });
+    });
+}
+
+Objection take_svg(LabOptions& options, const char* value) {
+    if (Objection chosen = choose_output(options, LabOutput::svg)) {
+        return chosen;
+    }
+    if (*value == '\0') {
+        return "--svg names the file to write";
+    }
+    if (names_another_picture_format(value)) {
+        return "mlqlab draws SVG, its one picture format, so FILE is named *.svg";
+    }
+    options.svg_path = value;
+    return std::nullopt;
+}
+
+Objection take_format(LabOptions& options, const char* value) {
+    constexpr std::array<std::pair<std::string_view, TableFormat>, 3> formats{
+        {{"markdown", TableFormat::markdown},
+         {"csv", TableFormat::csv},
+         {"text", TableFormat::text}}};
+    for (const auto& [name, each] : formats) {
+        if (value == name) {
+            options.format = each;
+            options.format_given = true;
+            return std::nullopt;
+        }
+    }
+    return "the format is markdown, csv or text";
+}
+
+// An option: its name, whether it takes a value, and what it does with it (value nullptr for
+// none), which is a reason to refuse it or none. Each is taken at most once, and --help lists
+// them in this order.
+struct OptionEntry {
+    const char* name;
+    bool takes_value;
+    Objection (*take)(LabOptions& options, const char* value);
+};
+
+const std::array<OptionEntry, 12> option_table{{
+    {"capacity", true,
+     [](LabOptions& options, const char* value) {
+         return take_number(value, options.scenario.capacity, int32_low, int32_high,
+                            "the capacity");
+     }},
+    {"levels", true,
+     [](LabOptions& options, const char* value) {
+         return take_number(value, options.scenario.level_count, 1, level_limit,
+                            "the number of levels");
+     }},
+    {"ticks", true,
+     [](LabOptions& options, const char* value) {
+         return take_number(value, options.scenario.tick_count, 1, tick_limit,
+                            "the number of ticks");
+     }},
+    {"serve-every", true,
+     [](LabOptions& options, const char* value) {
+         return take_number(value, options.scenario.serve_every, 1, int32_high,
+                            "the service period");
+     }},
+    {"jobs", true,
+     [](LabOptions& options, const char* value) -> Objection {
+         options.jobs_text = value;
+         options.jobs_given = true;
+         return std::nullopt;
+     }},
+    {"table", false,
+     [](LabOptions& options, const char*) { return choose_output(options, LabOutput::table); }},
+    {"figures", false,
+     [](LabOptions& options, const char*) { return choose_output(options, LabOutput::figures); }},
+    {"svg", true, take_svg},
+    {"gnuplot", false,
+     [](LabOptions& options, const char*) { return choose_output(options, LabOutput::gnuplot); }},
+    {"format", true, take_format},
+    {"help", false,
+     [](LabOptions& options, const char*) -> Objection {
+         options.help = true;
+         return std::nullopt;
+     }},
+    {"version", false,
+     [](LabOptions& options, const char*) -> Objection {
+         options.version = true;
+         return std::nullopt;
+     }},
+}};
+
+// getopt_long's view of the table: option i is returned as i + 1.
+std::vector<option> getopt_table() {
+    std::vector<option> options;
+    for (const OptionEntry& entry : option_table) {
+        const int index = static_cast<int>(options.size());
+        options.push_back(
+            {entry.name, entry.takes_value ? required_argument : no_argument, nullptr, index + 1});
+    }
+    options.push_back({nullptr, 0, nullptr, 0});
+    return options;
+}
+
+std::string named(int found) {
+    return std::string("--") + option_table[static_cast<std::size_t>(found - 1)].name;
+}
+
+// An item of --jobs: a kind, or C:L. Returns why it is refused, or none.
+Objection read_item(std::string_view item, std::int32_t level_count, JobSpec& job) {
+    const std::size_t colon = item.find(':');
+    if (colon == std::string_view::npos) {
+        job = JobSpec{0, 0, 0};
+        if (read_number(item, int32_low, int32_high, job.kind) != Number::within) {
+            return "each job is a kind, a whole number from " + to_text(int32_low) + " to " +
+                   to_text(int32_high) + ", or C:L";
+        }
+        return std::nullopt;
+    }
+    if (item.find(':', colon + 1) != std::string_view::npos) {
+        return "C:L holds one colon";
+    }
+    job = JobSpec{-1, 0, 0};
+    const std::array<std::string_view, 2> parts{item.substr(0, colon), item.substr(colon + 1)};
+    for (const std::string_view part : parts) {
+        if (!part.empty() && read_number(part, int32_low, int32_high, job.level) == Number::none) {
+            return "in C:L, \"" + shown_value(part) + "\" is not a whole number";
+        }
+    }
+    if (read_number(parts[0], 1, class_count, job.class_number) != Number::within) {
+        return "in C:L, the class C is from 1 to " + to_text(class_count);
+    }
+    if (read_number(parts[1], 1, level_count, job.level) != Number::within) {
+        return "in C:L, the level L is from 1 to " + to_text(level_count) +
+               ", the number of levels";
+    }
+    return std::nullopt;
+}
+
+// Reads LIST, items apart by commas. A bad item is named with its position, not the whole list.
+bool read_jobs(LabOptions& options, std::FILE* err) {
+    const std::string_view list = options.jobs_text;
+    std::vector<JobSpec> jobs;
+    for (std::size_t start = 0;;) {
+        const std::size_t comma = std::min(list.find(',', start), list.size());
+        const std::string_view item = list.substr(start, comma - start);
+        const auto say = [&](std::string_view why) {
+            std::fprintf(err, "mlqlab: --jobs: item %zu, \"%s\": %.*s (see mlqlab --help)\n",
+                         jobs.size() + 1, shown_value(item).c_str(), static_cast<int>(why.size()),
+                         why.data());
             return false;
         };
-        if (count == job_list_limit) {
-            std::snprintf(why.data(), why.size(), "a list holds at most %d jobs", job_list_limit);
-            return say(why.data());
+        if (jobs.size() == job_list_limit) {
+            return say("a list holds at most " + to_text(job_list_limit) + " jobs");
         }
-        JobSpec& job = options->jobs[static_cast<std::size_t>(count)];
-        const char* colon =
-            static_cast<const char*>(std::memchr(item, ':', static_cast<std::size_t>(end - item)));
-        if (colon == nullptr) {
-            if (!read_number(item, end, int32_low, int32_high, &job.kind)) {
-                std::snprintf(why.data(), why.size(),
-                              "each job is a kind, a whole number from %d to %d, or C:L", int32_low,
-                              int32_high);
-                return say(why.data());
-            }
-            job.class_number = 0;
-            job.level = 0;
-        } else {
-            job.kind = -1;
-            if (!read_number(item, colon, 1, class_count, &job.class_number)) {
-                std::snprintf(why.data(), why.size(), "in C:L, the class C is from 1 to %d",
-                              class_count);
-                return say(why.data());
-            }
-            if (std::memchr(colon + 1, ':', static_cast<std::size_t>(end - colon - 1)) != nullptr) {
-                return say("C:L holds one colon");
-            }
-            if (!read_number(colon + 1, end, 1, level_count, &job.level)) {
-                std::snprintf(why.data(), why.size(),
-                              "in C:L, the level L is from 1 to %d, the number of levels",
-                              level_count);
-                return say(why.data());
-            }
+        JobSpec job{};
+        if (const Objection why = read_item(item, options.scenario.level_count, job)) {
+            return say(*why);
         }
-        ++count;
-        if (*end == '\0') {
+        jobs.push_back(job);
+        if (comma == list.size()) {
             break;
         }
-        item = end + 1;
+        start = comma + 1;
     }
-    options->scenario.jobs = options->jobs.data();
-    options->scenario.job_count = count;
+    options.jobs = std::move(jobs);
+    options.scenario.jobs = options.jobs.data();
+    options.scenario.job_count = static_cast<std::int32_t>(options.jobs.size());
     return true;
 }
 
-}  // namespace
+// The dashes that a slide or a word processor puts where "--" was typed, in UTF-8.
+constexpr std::array<std::string_view, 3> lookalike_dashes{"\u2014", "\u2013", "\u2212"};
 
-namespace {
+// The option that `arg`, which begins with a look-alike dash, was meant to be, as "--name" and
+// what followed the name; empty when it resembles none.
+std::string meant_option(std::string_view arg) {
+    while (true) {
+        const auto* dash =
+            std::find_if(lookalike_dashes.begin(), lookalike_dashes.end(),
+                         [arg](std::string_view lookalike) { return arg.starts_with(lookalike); });
+        if (dash != lookalike_dashes.end()) {
+            arg.remove_prefix(dash->size());
+        } else if (arg.starts_with('-')) {
+            arg.remove_prefix(1);
+        } else {
+            break;
+        }
+    }
+    const std::string_view name = arg.substr(0, arg.find('='));
+    const OptionEntry* found = nullptr;
+    for (const OptionEntry& entry : option_table) {
+        if (!name.empty() && std::string_view(entry.name).starts_with(name)) {
+            if (found != nullptr && name != entry.name) {
+                return {};  // the beginning of more than one
+            }
+            found = &entry;
+            if (name == entry.name) {
+                break;
+            }
+        }
+    }
+    return found == nullptr
+               ? std::string()
+               : "--" + std::string(found->name) + std::string(arg.substr(name.size()));
+}
+
+// An argument that is no option: one that begins with a look-alike dash, a word after --jobs's
+// list (its items were given apart by spaces), or any other.
+bool refuse_argument(std::FILE* err, std::string_view arg, bool after_jobs) {
+    for (const std::string_view dash : lookalike_dashes) {
+        if (arg.starts_with(dash)) {
+            const std::string meant = meant_option(arg);
+            const std::string why =
+                "begins with \"" + std::string(dash) + R"(", not the "--" of an option)";
+            return refuse(err, shown_value(arg),
+                          meant.empty() ? why : why + "; did you mean " + shown_value(meant) + "?");
+        }
+    }
+    if (after_jobs) {
+        return refuse(err, shown_value(arg),
+                      "mlqlab takes options only; the items of --jobs are separated by commas, "
+                      "as in --jobs=1,2,3");
+    }
+    return refuse(err, shown_value(arg), "mlqlab takes options only");
+}
 
 // What getopt_long found wrong: a missing value (':'), or an unknown option or one that takes
 // no value ('?'), given as `arg`.
 bool refuse_getopt(std::FILE* err, int found, const char* arg) {
     if (found == ':') {
-        std::array<char, 64> why{};
-        std::snprintf(why.data(), why.size(), "needs a value: --%s=VALUE or --%s VALUE",
-                      name_of(optopt), name_of(optopt));
-        return refuse_option(err, optopt, nullptr, why.data());
+        const std::string name = named(optopt);
+        return refuse(err, name, "needs a value: " + name + "=VALUE or " + name + " VALUE");
     }
-    if (optopt > 0 && optopt < option_count) {
-        return refuse(err, arg, "this option takes no value");
+    if (optopt > 0 && static_cast<std::size_t>(optopt) <= option_table.size()) {
+        return refuse(err, shown_value(arg), "this option takes no value");
     }
-    return refuse(err, arg, "unknown option, or the beginning of more than one");
+    return refuse(err, shown_value(arg), "unknown option, or the beginning of more than one");
 }
 
-// The output chosen, from the option that chose it (0 for none: the report).
-LabOutput output_of(int option) {
-    switch (option) {
-        case table_option:
-            return LabOutput::table;
-        case figures_option:
-            return LabOutput::figures;
-        case svg_option:
-            return LabOutput::svg;
-        case gnuplot_option:
-            return LabOutput::gnuplot;
-        default:
-            return LabOutput::report;
-    }
-}
-
-// Takes `option`, one of those that choose what is written, unless one was chosen already.
-bool choose_output(std::FILE* err, int option, int* output, LabOptions* options) {
-    if (*output != 0) {
-        return refuse_option(err, option, optarg,
-                             "give one of --table, --figures, --svg and --gnuplot");
-    }
-    *output = option;
-    if (option == svg_option) {
-        if (*optarg == '\0') {
-            return refuse_option(err, option, optarg, "--svg names the file to write");
-        }
-        options->svg_path = optarg;
-    }
-    return true;
-}
-
-// Reads --format's value: the form of --table and --figures.
-bool read_format(std::FILE* err, const char* value, TableFormat* format) {
-    constexpr std::array<std::pair<const char*, TableFormat>, 3> formats{
-        {{"markdown", TableFormat::markdown},
-         {"csv", TableFormat::csv},
-         {"text", TableFormat::text}}};
-    for (const auto& [name, each] : formats) {
-        if (std::strcmp(value, name) == 0) {
-            *format = each;
-            return true;
-        }
-    }
-    return refuse_option(err, format_option, value, "the format is markdown, csv or text");
-}
-
-// Takes --format's value, if given, for the output chosen by the option `output`. A form that
-// nothing takes is refused, unless all that is asked is --help or --version.
-bool choose_format(std::FILE* err, const char* value, int output, LabOptions* options) {
-    if (value == nullptr) {
-        return true;
-    }
-    if (output != table_option && output != figures_option && !options->help && !options->version) {
-        return refuse_option(err, format_option, nullptr, "give it with --table or --figures");
-    }
-    return read_format(err, value, &options->format);
+// "--name=VALUE" as a refusal shows it, or "--name" for an option that takes no value.
+std::string given_as(int found, const char* value) {
+    return value == nullptr ? named(found) : named(found) + "=" + shown_value(value);
 }
 
 }  // namespace
 
+std::string shown_value(std::string_view text) {
+    constexpr std::size_t shown = 60;
+    std::string line;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (at == shown) {
+            line += "…";
+            break;
+        }
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (byte == '\n') {
+            line += "\\n";
+        } else if (byte == '\t') {
+            line += "\\t";
+        } else if (byte < 0x20 || byte == 0x7f) {
+            std::array<char, 5> escaped{};
+            std::snprintf(escaped.data(), escaped.size(), "\\x%02x", byte);
+            line += escaped.data();
+        } else {
+            line += static_cast<char>(byte);
+        }
+    }
+    return line;
+}
+
 bool parse_options(int argc, char* const* argv, LabOptions* options, std::FILE* err) {
     options->scenario = fixed_run;
+    options->jobs.clear();
+    options->jobs_text.clear();
+    options->jobs_given = false;
     options->output = LabOutput::report;
-    options->svg_path = nullptr;
+    options->svg_path.clear();
     options->format = TableFormat::markdown;
+    options->format_given = false;
     options->help = false;
     options->version = false;
-    std::array<bool, option_count> given{};
-    const char* jobs = nullptr;
-    const char* format = nullptr;
-    int output = 0;
+    const std::vector<option> long_options = getopt_table();
+    std::vector<bool> given(option_table.size() + 1);
+    int last = 0;
     // "+": options end at the first argument that is not one; ":": a missing value is told
     // apart from an unknown option. optind 0 starts getopt_long afresh, for a second call.
     opterr = 0;
     optind = 0;
     while (true) {
-        const int option = getopt_long(argc, argv, "+:", long_options.data(), nullptr);
-        if (option == -1) {
+        const int found = getopt_long(argc, argv, "+:", long_options.data(), nullptr);
+        if (found == -1) {
             break;
         }
-        if (option == ':' || option == '?') {
-            return refuse_getopt(err, option, argv[optind - 1]);
+        if (found == ':' || found == '?') {
+            return refuse_getopt(err, found, argv[optind - 1]);
         }
-        if (given[static_cast<std::size_t>(option)]) {
-            return refuse_option(err, option, optarg, "this option is given twice");
+        const auto index = static_cast<std::size_t>(found);
+        if (given[index]) {
+            return refuse(err, given_as(found, optarg), "this option is given twice");
         }
-        given[static_cast<std::size_t>(option)] = true;
-        for (const NumberOption& number : number_options) {
-            if (number.option == option &&
-                !read_number_option(number, optarg, &options->scenario, err)) {
-                return false;
-            }
-        }
-        switch (option) {
-            case jobs_option:
-                jobs = optarg;  // read once the number of levels is known
-                break;
-            case table_option:
-            case figures_option:
-            case svg_option:
-            case gnuplot_option:
-                if (!choose_output(err, option, &output, options)) {
-                    return false;
-                }
-                break;
-            case format_option:
-                format = optarg;  // read once the output is known
-                break;
-            case help_option:
-                options->help = true;
-                break;
-            case version_option:
-                options->version = true;
-                break;
-            default:
-                break;
+        given[index] = true;
+        last = found;
+        const OptionEntry& entry = option_table[index - 1];
+        if (const Objection why = entry.take(*options, entry.takes_value ? optarg : nullptr)) {
+            return refuse(err, given_as(found, optarg), *why);
         }
     }
     if (optind < argc) {
-        return refuse(err, argv[optind], "mlqlab takes options only");
+        const bool after_jobs =
+            last != 0 && named(last) == "--jobs" && std::string_view(argv[optind - 1]) != "--";
+        return refuse_argument(err, argv[optind], after_jobs);
     }
-    options->output = output_of(output);
-    if (!choose_format(err, format, output, options)) {
+    // A form that nothing takes is refused, unless all that is asked is --help or --version.
+    const bool tabled =
+        options->output == LabOutput::table || options->output == LabOutput::figures;
+    if (options->format_given && !tabled && !options->help && !options->version) {
+        return refuse(err, "--format", "give it with --table or --figures");
+    }
+    if (options->jobs_given && !read_jobs(*options, err)) {
         return false;
     }
-    return jobs == nullptr || read_jobs(jobs, options, err);
+    const bool drawn = options->output == LabOutput::svg || options->output == LabOutput::gnuplot;
+    if (drawn && options->scenario.tick_count > picture_job_limit) {
+        return refuse(
+            err, "--ticks=" + to_text(options->scenario.tick_count),
+            "the picture draws at most " + to_text(picture_job_limit) + " jobs, one a tick");
+    }
+    return true;
 }
 
 const char* option_name(std::size_t index) {
-    return index < long_options.size() ? long_options[index].name : nullptr;
+    return index < option_table.size() ? option_table[index].name : nullptr;
 }
 
 void print_help(std::FILE* out) {
     // The limits and the defaults are those the options are read with.
-    std::array<char, 64> jobs{};
-    job_list_text(fixed_run, jobs.data(), jobs.size());
+    const std::string jobs = job_list_text(fixed_run, 63);
     std::fprintf(out,
                  "Usage: mlqlab [--capacity=N] [--levels=N] [--ticks=N] [--serve-every=N]\n"
                  "              [--jobs=LIST] [--figures | --table | --svg=FILE | --gnuplot]\n"
@@ -425,7 +471,7 @@ void print_help(std::FILE* out) {
                  "output.\n",
                  int32_low, int32_high, fixed_run.capacity, level_limit, fixed_run.level_count,
                  tick_limit, fixed_run.tick_count, int32_high, fixed_run.serve_every,
-                 job_list_limit, jobs.data(), int32_low, int32_high, class_count,
+                 job_list_limit, jobs.c_str(), int32_low, int32_high, class_count,
                  picture_job_limit);
 }
 

@@ -1,33 +1,37 @@
 #pragma once
 
-#include <cstddef>
+// The picture of a run: its gnuplot input, and the picture itself drawn by gnuplot into a file.
+
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <string_view>
 
-#include "lab/options.hpp"
+#include "sim/scenario.hpp"
 
 namespace mlq {
 
-// The whole text of the file at `path`, in memory from std::malloc (to be freed with
-// std::free), or nullptr with errno set when it cannot be read.
-char* read_text_file(const char* path);
+// The gnuplot script that draws the picture from the run's data (the text of run.gp).
+extern const std::string_view run_script;
 
-// What --svg hands gnuplot for `scenario` (write_gnuplot_input's text), in memory from
-// std::malloc (to be freed with std::free). Returns write_gnuplot_input's status, -1 also when
-// the memory for it ran out.
-std::int32_t gnuplot_input(const Scenario& scenario, const char* script, char** input,
-                           std::size_t* size, ClassNode** hierarchy);
+// What gnuplot is handed for `scenario`: write_gnuplot_input's text with run_script, into
+// `input`. Returns 0, or -1 when memory ran out (when the text could not be held, as operator
+// new fails: std::bad_alloc unless a new handler ends the program first).
+std::int32_t gnuplot_input(const Scenario& scenario, std::string& input, ClassNode** hierarchy);
 
-// Draws the scenario of `options` into the file options.svg_path: gnuplot, found on PATH and
-// started with posix_spawnp, reads the run's data and `script` (the text of run.gp) on its
-// standard input, and its picture is written under a temporary name beside the file, then
-// renamed into place; the SVG's <title> becomes the picture's title. Nothing is left behind when
-// it fails or is ended by SIGINT or SIGTERM (the temporary file is removed, then the signal
-// takes its course). Returns 0; 2 after one line on `err` when the file's folder cannot take the
-// picture or gnuplot is not found; 1 after one line when memory ran out, the picture could not be
-// written, or gnuplot failed, whose own messages then follow. The hierarchy played is left in
-// `*hierarchy`, as the writers of lab.hpp leave it.
-int draw_picture(const LabOptions& options, const char* script, std::FILE* err,
+// Draws `scenario` into the file `path`: gnuplot, found on PATH and started with posix_spawnp
+// with its default settings, reads the run's data and run_script on its standard input, and
+// its picture reaches `path` whole or not at all. An existing file that is not a regular one
+// (a device, a FIFO, or a link to one) is written through; otherwise the picture is written
+// beside the file (beside the file a link names) under a temporary name and renamed into
+// place, and an existing file keeps its permissions, a new one gets those the umask leaves.
+// SIGINT and SIGTERM wait while that temporary file exists, so that they leave nothing behind.
+// Returns 0; 2 after one line on `err` when `path` cannot take a file or gnuplot is not found;
+// 1 after one line when memory ran out, the picture could not be written, or gnuplot could not
+// be started or failed, whose own messages then follow. The caller's signal handlers and mask
+// are as they were. The hierarchy played is left in `*hierarchy`, as the writers of lab.hpp
+// leave it. Memory for the picture runs out as operator new fails.
+int draw_picture(const Scenario& scenario, const std::string& path, std::FILE* err,
                  ClassNode** hierarchy);
 
 }  // namespace mlq

@@ -1,8 +1,8 @@
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "lab/lab.hpp"
 #include "lab/reason.hpp"
@@ -22,36 +22,30 @@ struct JobRecord {
 };
 
 struct PictureRun {
-    JobRecord* jobs;        // one a tick, by the tick that offered it
-    std::int32_t* lengths;  // the length of every queue after every tick, tick by tick
+    std::vector<JobRecord> jobs;        // one a tick
+    std::vector<std::int32_t> lengths;  // the length of every queue after every tick, tick by tick
     std::int32_t queue_count;
     std::int32_t longest;  // the most jobs any queue held after a tick
 };
 
 std::int32_t record_picture_run(const Scenario& scenario, ClassNode** hierarchy, PictureRun* run) {
     return play_scenario(scenario, hierarchy, [&](const Tick& tick) {
-        run->jobs[tick.number] = JobRecord{tick.place, tick.accepted,   tick.refusal,
-                                           -1,         tick.dispatched, tick.served != nullptr};
+        run->jobs.push_back(JobRecord{tick.place, tick.accepted, tick.refusal, -1, tick.dispatched,
+                                      tick.served != nullptr});
         if (tick.served != nullptr) {
-            run->jobs[tick.served->id].served = tick.number;
+            run->jobs[static_cast<std::size_t>(tick.served->id)].served = tick.number;
         }
-        std::int32_t* row = run->lengths + std::ptrdiff_t{tick.number} * run->queue_count;
-        for (const ClassNode* node = *hierarchy; node != nullptr; node = node->next) {
-            for (const LevelNode* level = node->levels; level != nullptr; level = level->next) {
-                std::int32_t length = 0;
-                for (const FifoNode* link = level->fifo->head; link != nullptr; link = link->next) {
-                    ++length;
-                }
-                *row++ = length;
-                run->longest = length > run->longest ? length : run->longest;
-            }
-        }
+        for_each_queue(*hierarchy, [run](Place, const Fifo* fifo) {
+            const std::int32_t length = queued_count(fifo);
+            run->lengths.push_back(length);
+            run->longest = length > run->longest ? length : run->longest;
+        });
     });
 }
 
 // The length of queue `queue` (in class and level order) after tick `tick`.
 std::int32_t length_at(const PictureRun& run, std::int32_t tick, std::int32_t queue) {
-    return run.lengths[std::ptrdiff_t{tick} * run.queue_count + queue];
+    return run.lengths[static_cast<std::size_t>(std::ptrdiff_t{tick} * run.queue_count + queue)];
 }
 
 bool held_a_job(const PictureRun& run, std::int32_t tick_count, std::int32_t queue) {
@@ -88,7 +82,7 @@ Fates count_fates(const Scenario& scenario, const PictureRun& run) {
     Fates fates{};
     std::array<char, 64> label{};
     for (std::int32_t id = 0; id < scenario.tick_count; ++id) {
-        const JobRecord& job = run.jobs[id];
+        const JobRecord& job = run.jobs[static_cast<std::size_t>(id)];
         fates.served += job.served >= 0 ? 1 : 0;
         fates.queued += job.served < 0 && job.accepted ? 1 : 0;
         fates.refused += job.accepted ? 0 : 1;
@@ -107,7 +101,7 @@ Fates count_fates(const Scenario& scenario, const PictureRun& run) {
 void write_jobs(const Scenario& scenario, const PictureRun& run, std::FILE* out) {
     std::fputs("$jobs << EOD\n", out);
     for (std::int32_t id = 0; id < scenario.tick_count; ++id) {
-        const Place& place = run.jobs[id].place;
+        const Place& place = run.jobs[static_cast<std::size_t>(id)].place;
         std::fprintf(out, "%d %d %d ", id, place.class_number, place.level);
         print_label(out, id, place);
         std::fputc('\n', out);
@@ -118,7 +112,7 @@ void write_jobs(const Scenario& scenario, const PictureRun& run, std::FILE* out)
     for (int fate = 0; fate < 3; ++fate) {
         std::fprintf(out, "$%s << EOD\n", names[static_cast<std::size_t>(fate)]);
         for (std::int32_t id = 0; id < scenario.tick_count; ++id) {
-            const JobRecord& job = run.jobs[id];
+            const JobRecord& job = run.jobs[static_cast<std::size_t>(id)];
             const int its = job.served >= 0 ? 0 : (job.accepted ? 1 : 2);
             if (its != fate) {
                 continue;
@@ -140,7 +134,7 @@ void write_dispatches(const Scenario& scenario, const PictureRun& run, std::FILE
     for (const bool served : {true, false}) {
         std::fputs(served ? "$serving << EOD\n" : "$idle << EOD\n", out);
         for (std::int32_t tick = 0; tick < scenario.tick_count; ++tick) {
-            const JobRecord& job = run.jobs[tick];
+            const JobRecord& job = run.jobs[static_cast<std::size_t>(tick)];
             if (job.dispatched && job.served_one == served) {
                 std::fprintf(out, "%d\n", tick);
             }
@@ -196,9 +190,8 @@ void write_used(const Scenario& scenario, const PictureRun& run, std::FILE* out)
             const std::int32_t class_number = queue / levels + 1;
             const std::int32_t level = queue % levels + 1;
             bool used = false;
-            for (std::int32_t id = 0; id < scenario.tick_count && !used; ++id) {
-                used = run.jobs[id].place.class_number == class_number &&
-                       run.jobs[id].place.level == level;
+            for (const JobRecord& job : run.jobs) {
+                used = used || (job.place.class_number == class_number && job.place.level == level);
             }
             if (used) {
                 std::fprintf(out, "%s%d", first ? "" : " ", which[0] == 'c' ? class_number : level);
@@ -242,33 +235,30 @@ void write_input(const Scenario& scenario, const char* script, const PictureRun&
 
 }  // namespace
 
-std::size_t job_list_text(const Scenario& scenario, char* text, std::size_t room) {
-    const char* const ellipsis = "…";
-    const std::size_t ellipsis_length = std::strlen(ellipsis);
-    std::size_t used = 0;
-    text[0] = '\0';
+std::string job_list_text(const Scenario& scenario, std::size_t limit) {
+    std::vector<std::string> items;
+    std::size_t whole = 0;
     for (std::int32_t index = 0; index < scenario.job_count; ++index) {
         const JobSpec& item = scenario.jobs[index];
-        std::array<char, 32> one{};
-        const int length =
-            item.class_number != 0
-                ? std::snprintf(one.data(), one.size(), "%s%d:%d", index == 0 ? "" : ",",
-                                item.class_number, item.level)
-                : std::snprintf(one.data(), one.size(), "%s%d", index == 0 ? "" : ",", item.kind);
-        const auto size = static_cast<std::size_t>(length);
-        const bool last = index + 1 == scenario.job_count;
-        // Room for the item, and for the ellipsis after it unless it is the last.
-        if (used + size + (last ? 0 : ellipsis_length) + 1 > room) {
-            if (used + ellipsis_length + 1 <= room) {
-                std::memcpy(text + used, ellipsis, ellipsis_length + 1);
-                used += ellipsis_length;
-            }
-            return used;
+        std::string& text = items.emplace_back(index == 0 ? "" : ",");
+        if (item.class_number != 0) {
+            text.append(std::to_string(item.class_number)).append(":");
+            text.append(std::to_string(item.level));
+        } else {
+            text.append(std::to_string(item.kind));
         }
-        std::memcpy(text + used, one.data(), size + 1);
-        used += size;
+        whole += text.size();
     }
-    return used;
+    // Cut only when it does not fit whole, after the last item that leaves room for "…".
+    const std::string_view ellipsis = "…";
+    std::string text;
+    for (const std::string& item : items) {
+        if (whole > limit && text.size() + item.size() + ellipsis.size() > limit) {
+            return text.size() + ellipsis.size() <= limit ? text + std::string(ellipsis) : text;
+        }
+        text += item;
+    }
+    return text;
 }
 
 void picture_title(const Scenario& scenario, PictureTitle& title) {
@@ -276,8 +266,7 @@ void picture_title(const Scenario& scenario, PictureTitle& title) {
     // are only counted.
     Scenario reached = scenario;
     reached.job_count = std::min(scenario.job_count, scenario.tick_count);
-    std::array<char, picture_job_limit * 12 + 16> jobs{};
-    job_list_text(reached, jobs.data(), jobs.size());
+    const std::string jobs = job_list_text(reached, std::string::npos);
     const std::int32_t unreached = scenario.job_count - reached.job_count;
     std::array<char, 64> beyond{};
     if (unreached > 0) {
@@ -289,7 +278,7 @@ void picture_title(const Scenario& scenario, PictureTitle& title) {
         "capacity %d, %d level%s, %d tick%s, a dispatch every %d tick%s, jobs %s%s",
         scenario.capacity, scenario.level_count, scenario.level_count == 1 ? "" : "s",
         scenario.tick_count, scenario.tick_count == 1 ? "" : "s", scenario.serve_every,
-        scenario.serve_every == 1 ? "" : "s", jobs.data(), beyond.data());
+        scenario.serve_every == 1 ? "" : "s", jobs.c_str(), beyond.data());
     if (written < 0) {
         title[0] = '\0';
     }
@@ -298,26 +287,16 @@ void picture_title(const Scenario& scenario, PictureTitle& title) {
 std::int32_t write_gnuplot_input(const Scenario& scenario, const char* script, std::FILE* out,
                                  ClassNode** hierarchy) {
     *hierarchy = nullptr;
-    if (scenario.tick_count > picture_job_limit) {
-        return -2;
-    }
     PictureRun run{};
     run.queue_count = class_count * scenario.level_count;
     const auto ticks = static_cast<std::size_t>(scenario.tick_count);
-    run.jobs = static_cast<JobRecord*>(std::malloc(ticks * sizeof(JobRecord)));
-    run.lengths = static_cast<std::int32_t*>(
-        std::malloc(ticks * static_cast<std::size_t>(run.queue_count) * sizeof(std::int32_t)));
-    std::int32_t status = -1;
-    if (run.jobs != nullptr && run.lengths != nullptr) {
-        status = record_picture_run(scenario, hierarchy, &run);
-        if (status == 0) {
-            write_input(scenario, script, run, out);
-            status = std::fflush(out) == 0 && std::ferror(out) == 0 ? 0 : -3;
-        }
+    run.jobs.reserve(ticks);
+    run.lengths.reserve(ticks * static_cast<std::size_t>(run.queue_count));
+    if (record_picture_run(scenario, hierarchy, &run) != 0) {
+        return -1;
     }
-    std::free(run.jobs);
-    std::free(run.lengths);
-    return status;
+    write_input(scenario, script, run, out);
+    return std::fflush(out) == 0 && std::ferror(out) == 0 ? 0 : -3;
 }
 
 }  // namespace mlq

@@ -50,8 +50,6 @@ void release_empty_classes(ClassNode* classes) {
     }
 }
 
-constexpr std::int32_t class_count = 4;
-
 // Where a kind sends a job: class, then level. A kind without a route gets (0, 0), which names
 // no class and no level.
 struct Route {

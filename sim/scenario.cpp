@@ -2,8 +2,7 @@
 
 #include <array>
 #include <cstdlib>
-
-#include "queue/record.hpp"
+#include <new>
 
 namespace mlq {
 
@@ -79,6 +78,12 @@ Fifo* fifo_at(ClassNode* hierarchy, Place place) {
     return nullptr;
 }
 
+std::int32_t queued_count(const Fifo* fifo) {
+    std::int32_t count = 0;
+    for_each_queued(fifo, [&count](const Job*) { ++count; });
+    return count;
+}
+
 Place place_of(const Scenario& scenario, const Job* job) {
     const JobSpec& item = item_of(scenario, job->id);
     if (is_straight(item)) {
@@ -90,12 +95,13 @@ Place place_of(const Scenario& scenario, const Job* job) {
 std::int32_t play_tick(ClassNode* hierarchy, const Scenario& scenario, std::int32_t number,
                        Tick* tick) {
     const JobSpec& item = item_of(scenario, number);
-    // Jobs are plain records, made like the library's own, so that the driver needs nothing of
-    // the C++ runtime either.
-    Job* job = detail::make_record<Job>(number, item.kind);
-    if (job == nullptr) {
+    // Jobs are plain records from std::malloc, as the library makes its own, so that the driver
+    // needs nothing of the C++ runtime either.
+    void* memory = std::malloc(sizeof(Job));
+    if (memory == nullptr) {
         return -1;
     }
+    Job* job = new (memory) Job{number, item.kind};
     tick->number = number;
     tick->offered = job;
     tick->place = place_of(scenario, job);

@@ -55,8 +55,8 @@ LevelNode* levels_of(ClassNode* hierarchy, std::int32_t class_number);
 // The queue of `place` in `hierarchy`, or nullptr when it has none there.
 Fifo* fifo_at(ClassNode* hierarchy, Place place);
 
-// Hands every queue of `hierarchy` to `visit`, in class and level order, as
-// visit(Place{class, level}, fifo).
+// The one walk of a hierarchy's queues: hands every queue of `hierarchy` to `visit`, in class
+// and level order, as visit(Place{class, level}, fifo).
 template <class Visit>
 void for_each_queue(const ClassNode* hierarchy, Visit&& visit) {
     for (const ClassNode* node = hierarchy; node != nullptr; node = node->next) {
@@ -85,6 +85,18 @@ enum class LevelRule : std::uint8_t {
 };
 
 // What one tick did, and why. The jobs belong to the tick until finish_tick releases them.
+// Hands every job queued in `fifo` to `visit`, oldest first, as visit(job).
+template <class Visit>
+void for_each_queued(const Fifo* fifo, Visit&& visit) {
+    for (const FifoNode* link = fifo->head; link != nullptr; link = link->next) {
+        visit(static_cast<const Job*>(link->job));
+    }
+}
+
+// The number of jobs queued in `fifo`.
+std::int32_t queued_count(const Fifo* fifo);
+
+// What one tick did. The jobs belong to the tick until finish_tick releases them.
 struct Tick {
     std::int32_t number;
     Job* offered;          // the job made on this tick

@@ -2,6 +2,7 @@
 // limits, what its manual page and --help promise, and its picture.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +29,7 @@
 #include "tests/support/alloc_fail.hpp"
 #include "tests/support/helpers.hpp"
 #include "tests/support/process.hpp"
+#include "tests/support/text.hpp"
 
 namespace {
 
@@ -276,8 +278,88 @@ INSTANTIATE_TEST_SUITE_P(
                  "--ticks=201: the picture draws at most 200 jobs, one a tick"},
         BadInput{"GnuplotInputOnePastItsLimit",
                  {"--ticks=201", "--gnuplot"},
-                 "--ticks=201: the picture draws at most 200 jobs, one a tick"}),
+                 "--ticks=201: the picture draws at most 200 jobs, one a tick"},
+        BadInput{"DelShownEscaped", {"--ticks=1\x7f"}, "--ticks=1\\x7f: " + ticks_range},
+        BadInput{
+            "TabInAnItemShownEscaped", {"--jobs=1,\t2"}, "--jobs: item 2, \"\\t2\": " + kind_range},
+        BadInput{"LevelNotANumber",
+                 {"--jobs=1:x"},
+                 "--jobs: item 1, \"1:x\": in C:L, \"x\" is not a whole number"},
+        BadInput{"ClassNotANumber",
+                 {"--jobs=3,c:1"},
+                 "--jobs: item 2, \"c:1\": in C:L, \"c\" is not a whole number"},
+        BadInput{
+            "TwoColonsTogether", {"--jobs=1::2"}, "--jobs: item 1, \"1::2\": C:L holds one colon"},
+        BadInput{"ClassMissingInTheSecondItem",
+                 {"--jobs=1:2,:3"},
+                 "--jobs: item 2, \":3\": in C:L, the class C is from 1 to 4"},
+        BadInput{"ItemsApartBySpaces",
+                 {"--jobs", "1", "2", "3"},
+                 "2: mlqlab takes options only; the items of --jobs are separated by commas, as "
+                 "in --jobs=1,2,3"},
+        BadInput{"ItemsApartBySpacesAfterEquals",
+                 {"--table", "--jobs=1", "2"},
+                 "2: mlqlab takes options only; the items of --jobs are separated by commas, as "
+                 "in --jobs=1,2,3"},
+        BadInput{"WordAfterAnotherOption",
+                 {"--jobs=1", "--ticks", "4", "5"},
+                 "5: mlqlab takes options only"},
+        BadInput{"EmDash",
+                 {"\u2014ticks=20"},
+                 "\u2014ticks=20: begins with \"\u2014\", not the \"--\" of an option; did you "
+                 "mean --ticks=20?"},
+        BadInput{"EnDashShortened",
+                 {"\u2013tab"},
+                 "\u2013tab: begins with \"\u2013\", not the \"--\" of an option; did you mean "
+                 "--table?"},
+        BadInput{"TwoMinusSigns",
+                 {"--ticks=3", "\u2212\u2212jobs=1,2"},
+                 "\u2212\u2212jobs=1,2: begins with \"\u2212\", not the \"--\" of an option; "
+                 "did you mean --jobs=1,2?"},
+        BadInput{"EnDashAndHyphen",
+                 {"\u2013-figures"},
+                 "\u2013-figures: begins with \"\u2013\", not the \"--\" of an option; did you "
+                 "mean --figures?"},
+        BadInput{"DashLikeNoOption",
+                 {"\u2014colour"},
+                 "\u2014colour: begins with \"\u2014\", not the \"--\" of an option"},
+        BadInput{"DashLikeBeginningOfTwo",
+                 {"\u2014s=3"},
+                 "\u2014s=3: begins with \"\u2014\", not the \"--\" of an option"},
+        BadInput{"PictureNamedPng",
+                 {"--svg=out.png"},
+                 "--svg=out.png: mlqlab draws SVG, its one picture format, so FILE is named *.svg"},
+        BadInput{"PictureNamedPdfInCapitals",
+                 {"--svg=Run.PDF"},
+                 "--svg=Run.PDF: mlqlab draws SVG, its one picture format, so FILE is named "
+                 "*.svg"},
+        BadInput{"PictureNamedJpeg",
+                 {"--svg=a/b.jpeg"},
+                 "--svg=a/b.jpeg: mlqlab draws SVG, its one picture format, so FILE is named "
+                 "*.svg"}),
     mlq_test::RowName{});
+
+// A bad item is shown whole up to 60 bytes, and cut there with one "…" however long it is.
+TEST(LabBadItem, IsCutOnceAtSixtyBytes) {
+    for (const std::size_t length : {59U, 60U, 61U, 78U, 79U, 80U, 200U}) {
+        const std::string item(length, 'x');
+        const std::string shown = length <= 60 ? item : std::string(60, 'x') + "…";
+        const Outcome outcome = run_lab({"--jobs=1," + item});
+        EXPECT_EQ(outcome.status, 2) << length;
+        std::string said = "mlqlab: --jobs: item 2, \"";
+        said.append(shown).append("\": ").append(kind_range).append(" (see mlqlab --help)\n");
+        EXPECT_EQ(outcome.err, said) << length;
+    }
+}
+
+// --help is the committed text, whole: the routes, the limits and the exit statuses as a user
+// reads them.
+TEST(LabPromises, HelpIsTheCommittedText) {
+    const Outcome help = run_lab({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(help.out, mlq_test::read_file(MLQLAB_HELP));
+}
 
 struct Accepted {
     std::string_view name;
@@ -454,7 +536,9 @@ TEST(LabPromises, ExitStatusesAreThoseThePageStates) {
         {1, {"--svg=" + dir.path() + "/a.svg"}, &failing, "gnuplot failed"},
         {2, {"--ticks=0"}, nullptr, "A bad option or value"},
         {2, {"--svg=" + dir.path() + "/a.svg"}, &none, "without gnuplot"},
-        {2, {"--svg=" + dir.path() + "/missing/a.svg"}, nullptr, "a folder that cannot take"},
+        {2, {"--svg=" + dir.path() + "/missing/a.svg"}, nullptr, "in a folder that is missing"},
+        {2, {"--svg=" + dir.path()}, nullptr, "that is a folder"},
+        {2, {"--svg=a.png"}, nullptr, "named for another picture format"},
         {2, {"--ticks=201", "--svg=a.svg"}, nullptr, "more than @MLQLAB_PICTURE_JOB_LIMIT@ ticks"},
     };
     for (const Example& example : examples) {
@@ -550,15 +634,15 @@ TEST(LabPicture, InterruptedLeavesNothing) {
             MLQLAB_PATH, {"--svg=" + out + "/a.svg"}, mlq_test::to_path("/dev/null"),
             mlq_test::to_path("/dev/null"), mlq_test::to_path("/dev/null"), &environment);
         ASSERT_NE(child, -1);
-        // Until gnuplot has started, and so the temporary picture is there.
+        // Until gnuplot has started: the picture is on its way, and nothing is beside FILE.
         for (int wait = 0; wait < 1000 && mlq_test::read_file(dir.path() + "/pid").empty();
              ++wait) {
             std::this_thread::sleep_for(10ms);
         }
-        EXPECT_EQ(names_in(out).size(), 1U);
+        EXPECT_EQ(names_in(out), std::vector<std::string>{});
         kill(child, signal_number);
         EXPECT_EQ(mlq_test::wait_for_exit(child, hang_limit), std::nullopt);
-        EXPECT_TRUE(names_in(out).empty()) << names_in(out)[0];
+        EXPECT_EQ(names_in(out), std::vector<std::string>{});
         const int gnuplot = std::atoi(mlq_test::read_file(dir.path() + "/pid").c_str());
         if (gnuplot > 0) {
             kill(gnuplot, SIGKILL);
@@ -733,10 +817,8 @@ class DrawInProcess : public testing::Test {
         const char* path = std::getenv("PATH");
         old_path_ = path == nullptr ? "" : path;
         ASSERT_NE(getcwd(old_folder_.data(), old_folder_.size()), nullptr);
-        options_.scenario = mlq::fixed_run;
         target_ = dir_.path() + "/a.svg";
-        options_.svg_path = target_.c_str();
-        options_.output = mlq::LabOutput::svg;
+        aimed_ = target_;
     }
     void TearDown() override {
         setenv("PATH", old_path_.c_str(), 1);
@@ -745,7 +827,7 @@ class DrawInProcess : public testing::Test {
     int draw() {
         std::FILE* err = std::tmpfile();
         mlq::ClassNode* hierarchy = nullptr;
-        const int status = mlq::draw_picture(options_, "", err, &hierarchy);
+        const int status = mlq::draw_picture(mlq::fixed_run, aimed_, err, &hierarchy);
         mlq_ref::release_run(hierarchy);
         said_ = mlq_test::contents(err);
         std::fclose(err);
@@ -766,20 +848,18 @@ class DrawInProcess : public testing::Test {
     [[nodiscard]] const std::string& said() const {
         return said_;
     }
-    static void aim_at(const std::string& path) {
-        options_.svg_path = path.c_str();
+    void aim_at(const std::string& path) {
+        aimed_ = path;
     }
 
   private:
     ScratchDir dir_;
     std::string old_path_;
     std::array<char, 4096> old_folder_{};
-    static mlq::LabOptions options_;
     std::string target_;
+    std::string aimed_;
     std::string said_;
 };
-
-mlq::LabOptions DrawInProcess::options_;
 
 const char* const fake_picture =
     "<svg>\n<title>capacity 4, 3 levels, 30 ticks, a dispatch every 2 ticks, jobs "
@@ -793,21 +873,17 @@ TEST(LabPictureMemory, InputReportsExhaustionAndLeavesNothing) {
     for (std::int64_t nth = 1;; ++nth) {
         SCOPED_TRACE(testing::Message() << "allocation " << nth << " fails");
         const mlq_test::FailNthAllocation failure{nth};
-        char* input = nullptr;
-        std::size_t size = 0;
+        std::string input;
         mlq::ClassNode* hierarchy = nullptr;
-        const std::int32_t status =
-            mlq::gnuplot_input(mlq::fixed_run, "SCRIPT\n", &input, &size, &hierarchy);
+        const std::int32_t status = mlq::gnuplot_input(mlq::fixed_run, input, &hierarchy);
         mlq_ref::release_run(hierarchy);
         if (!failure.failed()) {
             ASSERT_EQ(status, 0);
-            EXPECT_TRUE(std::string_view(input, size).ends_with("\nSCRIPT\n"));
-            std::free(input);
+            EXPECT_TRUE(input.ends_with(mlq::run_script));
             break;
         }
         EXPECT_TRUE(status == 0 || status == -1) << status;
-        EXPECT_TRUE(status != 0 || input != nullptr);
-        std::free(input);
+        EXPECT_TRUE(status != 0 || !input.empty());
         reported += status == -1 ? 1 : 0;
     }
     EXPECT_GT(reported, 30);
@@ -838,6 +914,55 @@ TEST_F(DrawInProcess, DrawsWithSigchldIgnored) {
     EXPECT_EQ(after.sa_handler, SIG_IGN);
 }
 
+extern "C" void caller_handler(int /*signal_number*/) {}
+
+// The signals that drawing touches, and the mask: a caller's state is given back whatever the
+// draw's outcome.
+TEST_F(DrawInProcess, LeavesTheCallersSignalStateAsItWas) {
+    const std::string failing = dir() + "/failing";
+    ASSERT_EQ(mkdir(failing.c_str(), 0755), 0);
+    fake_gnuplot(failing, "cat >/dev/null; exit 1");
+    const std::array<int, 5> touched{SIGINT, SIGTERM, SIGCHLD, SIGPIPE, SIGXFSZ};
+    std::array<struct sigaction, touched.size()> callers{};
+    for (std::size_t at = 0; at < touched.size(); ++at) {
+        struct sigaction action {};
+        action.sa_handler = at % 2 == 0 ? caller_handler : SIG_IGN;
+        sigemptyset(&action.sa_mask);
+        sigaction(touched[at], &action, &callers[at]);
+    }
+    sigset_t blocked{};
+    sigset_t before{};
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR2);
+    sigaddset(&blocked, SIGTERM);
+    sigprocmask(SIG_BLOCK, &blocked, &before);
+    for (const auto& [path, folder] :
+         {std::pair{dir(), std::string()}, std::pair{failing, std::string()},
+          std::pair{dir(), std::string("/missing")}}) {
+        setenv("PATH", path.c_str(), 1);
+        aim_at(dir() + folder + "/a.svg");
+        draw();
+        for (std::size_t at = 0; at < touched.size(); ++at) {
+            struct sigaction now {};
+            sigaction(touched[at], nullptr, &now);
+            EXPECT_EQ(now.sa_handler, at % 2 == 0 ? caller_handler : SIG_IGN)
+                << "signal " << touched[at] << " after " << path << folder << ": " << said();
+        }
+        sigset_t mask{};
+        sigprocmask(SIG_BLOCK, nullptr, &mask);
+        for (const int signal_number : {SIGUSR2, SIGTERM}) {
+            EXPECT_EQ(sigismember(&mask, signal_number), 1) << signal_number;
+        }
+        for (const int signal_number : {SIGINT, SIGXFSZ, SIGCHLD}) {
+            EXPECT_EQ(sigismember(&mask, signal_number), 0) << signal_number;
+        }
+    }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    for (std::size_t at = 0; at < touched.size(); ++at) {
+        sigaction(touched[at], &callers[at], nullptr);
+    }
+}
+
 TEST_F(DrawInProcess, FailuresLeaveNoFileDescriptorOpen) {
     const std::string failing = dir() + "/failing";
     ASSERT_EQ(mkdir(failing.c_str(), 0755), 0);
@@ -856,5 +981,515 @@ TEST_F(DrawInProcess, FailuresLeaveNoFileDescriptorOpen) {
     EXPECT_EQ(open_fds(), before);
     EXPECT_EQ(names_in(dir()), (std::vector<std::string>{"failing", "gnuplot"}));
 }
+
+// A stand-in gnuplot that reads all it is given and draws a small picture of its own.
+const char* const drawing_gnuplot =
+    R"(cat >/dev/null; printf '<svg>\n<title>mlq_run</title>\n</svg>\n')";
+
+// The kind of the file at `path`, links not followed: "file 0644", "link", "folder", "fifo",
+// "device", or "none".
+std::string kind_of(const std::string& path) {
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0) {
+        return "none";
+    }
+    if (S_ISLNK(status.st_mode)) {
+        return "link";
+    }
+    if (S_ISDIR(status.st_mode)) {
+        return "folder";
+    }
+    if (S_ISFIFO(status.st_mode)) {
+        return "fifo";
+    }
+    if (S_ISCHR(status.st_mode)) {
+        return "device";
+    }
+    std::array<char, 16> mode{};
+    std::snprintf(mode.data(), mode.size(), "file %04o", status.st_mode & 07777U);
+    return mode.data();
+}
+
+struct FileKindCase {
+    std::string_view name;
+    // Makes what FILE is in folder `dir`, and returns FILE.
+    std::string (*make)(const std::string& dir);
+    int status;
+    std::string said;  // on standard error, FILE written as @
+    // After the run, by path within `dir` (or absolute), what is there: its kind_of, and for
+    // a regular file after a '=' what it holds.
+    std::vector<std::pair<std::string, std::string>> after;
+    bool needs_unprivileged = false;  // root writes into any folder: a row only for others
+};
+
+void PrintTo(const FileKindCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+std::string with_file(std::string text, const std::string& file) {
+    for (std::size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at)) {
+        text.replace(at, 1, file);
+        at += file.size();
+    }
+    return text;
+}
+
+const std::string refused_there = "mlqlab: --svg=@: cannot write a file there: ";
+
+class LabPictureFile : public testing::TestWithParam<std::tuple<FileKindCase, mode_t>> {};
+
+// FILE as a user means it, under two umasks: a new file gets the umask's permissions, an
+// existing one keeps its own, a device, a FIFO or a link to one is written through and stays
+// what it was, a link to a file stays a link; a folder, a missing folder or one that cannot be
+// written is refused before gnuplot runs, naming --svg and the reason.
+TEST_P(LabPictureFile, IsWrittenAsAUserMeansIt) {
+    const auto& [row, mask] = GetParam();
+    const ScratchDir dir;
+    const std::string bin = dir.path() + "/bin";
+    ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
+    fake_gnuplot(bin, drawing_gnuplot);
+    const std::string file = row.make(dir.path());
+    // A FIFO's reader, which a write through it needs; let go once mlqlab has ended, through a
+    // second name of the FIFO elsewhere, which stays one even if FILE's name were replaced.
+    std::string through_fifo;
+    std::thread reader;
+    const ScratchDir elsewhere;
+    const std::string fifo = elsewhere.path() + "/fifo";
+    if (kind_of(file) == "fifo") {
+        ASSERT_EQ(link(file.c_str(), fifo.c_str()), 0) << std::strerror(errno);
+        reader = std::thread([&fifo, &through_fifo] { through_fifo = mlq_test::read_file(fifo); });
+    }
+    const std::vector<std::string> environment = path_only(bin);
+    const mode_t before = umask(mask);
+    const Outcome outcome = run_lab({"--svg=" + file}, &environment);
+    umask(before);
+    if (reader.joinable()) {
+        const int unblock = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (unblock >= 0) {
+            close(unblock);
+        }
+        reader.join();
+    }
+    EXPECT_EQ(outcome.status, row.status) << outcome.err;
+    EXPECT_EQ(outcome.err, with_file(row.said, file));
+    EXPECT_EQ(outcome.out, "");
+    for (auto [path, want] : row.after) {
+        const std::string full = path.starts_with('/') ? path : dir.path() + "/" + path;
+        std::string held;
+        if (const std::size_t equals = want.find('='); equals != std::string::npos) {
+            held = want.substr(equals + 1);
+            want.resize(equals);
+        }
+        if (want == "file new") {
+            std::array<char, 16> mode{};
+            std::snprintf(mode.data(), mode.size(), "file %04o", 0666U & ~mask);
+            want = mode.data();
+        }
+        EXPECT_EQ(kind_of(full), want) << path;
+        if (!held.empty()) {
+            EXPECT_EQ(held == "picture" ? mlq_test::read_file(full) == fake_picture
+                                        : mlq_test::read_file(full) == held,
+                      true)
+                << path << " holds " << mlq_test::read_file(full);
+        }
+    }
+    if (kind_of(file) == "fifo") {
+        EXPECT_EQ(through_fifo, row.status == 0 ? fake_picture : "");
+    }
+    std::vector<std::string> names;
+    for (const auto& [path, want] : row.after) {
+        if (!path.starts_with('/') && path.find('/') == std::string::npos && want != "none") {
+            names.push_back(path);
+        }
+    }
+    names.emplace_back("bin");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names_in(dir.path()), names) << "nothing else is left in the folder";
+}
+
+std::string made_file(const std::string& dir, const std::string& name, const char* text,
+                      mode_t mode) {
+    std::string path = dir + "/" + name;
+    std::ofstream(path) << text;
+    chmod(path.c_str(), mode);
+    return path;
+}
+
+std::string made_link(const std::string& dir, const std::string& to) {
+    std::string path = dir + "/a.svg";
+    if (symlink(to.c_str(), path.c_str()) != 0) {
+        ADD_FAILURE() << "no link: " << std::strerror(errno);
+    }
+    return path;
+}
+
+std::string made_folder(const std::string& dir, const std::string& name, mode_t mode) {
+    std::string path = dir + "/" + name;
+    if (mkdir(path.c_str(), mode) != 0) {
+        ADD_FAILURE() << "no folder: " << std::strerror(errno);
+    }
+    return path;
+}
+
+// The rows that apply to the user who runs the suite.
+std::vector<FileKindCase> file_kind_cases() {
+    std::vector<FileKindCase> rows{
+        FileKindCase{"NewFile",
+                     [](const std::string& dir) { return dir + "/a.svg"; },
+                     0,
+                     "",
+                     {{"a.svg", "file new=picture"}}},
+        FileKindCase{"ExistingFileKeepsItsMode",
+                     [](const std::string& dir) { return made_file(dir, "a.svg", "old", 0640); },
+                     0,
+                     "",
+                     {{"a.svg", "file 0640=picture"}}},
+        FileKindCase{"LinkToAFileStaysALink",
+                     [](const std::string& dir) {
+                         made_file(dir, "real.svg", "old", 0604);
+                         return made_link(dir, "real.svg");
+                     },
+                     0,
+                     "",
+                     {{"a.svg", "link"}, {"real.svg", "file 0604=picture"}}},
+        FileKindCase{"LinkToADeviceIsWrittenThrough",
+                     [](const std::string& dir) { return made_link(dir, "/dev/null"); },
+                     0,
+                     "",
+                     {{"a.svg", "link"}, {"/dev/null", "device"}}},
+        FileKindCase{"FifoIsWrittenThrough",
+                     [](const std::string& dir) {
+                         std::string path = dir + "/a.svg";
+                         mkfifo(path.c_str(), 0600);
+                         return path;
+                     },
+                     0,
+                     "",
+                     {{"a.svg", "fifo"}}},
+        FileKindCase{"FullDeviceThroughALink",
+                     [](const std::string& dir) { return made_link(dir, "/dev/full"); },
+                     1,
+                     "mlqlab: cannot write @: No space left on device\n",
+                     {{"a.svg", "link"}, {"/dev/full", "device"}}},
+        FileKindCase{"Folder",
+                     [](const std::string& dir) { return made_folder(dir, "svg", 0755); },
+                     2,
+                     refused_there + "Is a directory\n",
+                     {{"svg", "folder"}}},
+        FileKindCase{"FolderWithASlash",
+                     [](const std::string& dir) { return made_folder(dir, "svg", 0755) + "/"; },
+                     2,
+                     refused_there + "Is a directory\n",
+                     {{"svg", "folder"}}},
+        FileKindCase{"LinkToAFolder",
+                     [](const std::string& dir) {
+                         made_folder(dir, "svg", 0755);
+                         return made_link(dir, "svg");
+                     },
+                     2,
+                     refused_there + "Is a directory\n",
+                     {{"a.svg", "link"}, {"svg", "folder"}}},
+        FileKindCase{"MissingFolder",
+                     [](const std::string& dir) { return dir + "/missing/a.svg"; },
+                     2,
+                     refused_there + "No such file or directory\n",
+                     {{"missing", "none"}}},
+        FileKindCase{"LinkToNothing",
+                     [](const std::string& dir) { return made_link(dir, "nowhere/a.svg"); },
+                     2,
+                     refused_there + "No such file or directory\n",
+                     {{"a.svg", "link"}, {"nowhere", "none"}}},
+        FileKindCase{
+            "UnwritableFolder",
+            [](const std::string& dir) { return made_folder(dir, "locked", 0555) + "/a.svg"; },
+            2,
+            refused_there + "Permission denied\n",
+            {{"locked", "folder"}},
+            true}};
+    std::erase_if(rows,
+                  [](const FileKindCase& row) { return row.needs_unprivileged && geteuid() == 0; });
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LabPictureFile,
+                         testing::Combine(testing::ValuesIn(file_kind_cases()),
+                                          testing::Values(mode_t{022}, mode_t{077})),
+                         [](const testing::TestParamInfo<std::tuple<FileKindCase, mode_t>>& row) {
+                             return std::string(std::get<0>(row.param).name) + "Umask0" +
+                                    std::to_string(std::get<1>(row.param) == 022 ? 22 : 77);
+                         });
+
+// Runs mlqlab as run_lab does, in `environment`, with the soft limit of `resource` set to
+// `limit` first (the hard one left, so that a child may raise it again) when `resource` is not
+// -1, and standard input closed when `closed_input`.
+Outcome run_lab_limited(const std::vector<std::string>& args,
+                        const std::vector<std::string>& environment, int resource, rlim_t limit,
+                        bool closed_input = false) {
+    const ScratchDir dir;
+    const std::string out = dir.path() + "/out";
+    const std::string err = dir.path() + "/err";
+    std::vector<std::string> words{MLQLAB_PATH};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    std::vector<std::string> settings = environment;
+    std::vector<char*> envp;
+    envp.reserve(settings.size() + 1);
+    for (std::string& setting : settings) {
+        envp.push_back(setting.data());
+    }
+    envp.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        // Only what may be called between fork and exec.
+        const int in = open("/dev/null", O_RDONLY);
+        const int to_out = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int to_err = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || to_out < 0 || to_err < 0 || dup2(in, 0) < 0 || dup2(to_out, 1) < 0 ||
+            dup2(to_err, 2) < 0) {
+            _exit(126);
+        }
+        if (closed_input) {
+            close(0);
+        }
+        if (resource != -1) {
+            rlimit bounds{};
+            getrlimit(resource, &bounds);
+            bounds.rlim_cur = limit;
+            if (setrlimit(resource, &bounds) != 0) {
+                _exit(126);
+            }
+        }
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    if (child < 0) {
+        ADD_FAILURE() << "no child: " << std::strerror(errno);
+        return {};
+    }
+    Outcome outcome{mlq_test::wait_for_exit(child, hang_limit), {}, {}};
+    outcome.out = mlq_test::read_file(out);
+    outcome.err = mlq_test::read_file(err);
+    return outcome;
+}
+
+// A scenario whose picture's input is over 64 KiB: 200 ticks, each job put straight into a
+// queue of its own among 200.
+std::vector<std::string> large_picture_args() {
+    std::string jobs;
+    for (int class_number = 1; class_number <= 4; ++class_number) {
+        for (int level = 1; level <= 50; ++level) {
+            jobs += (jobs.empty() ? "" : ",") + std::to_string(class_number) + ":" +
+                    std::to_string(level);
+        }
+    }
+    return {"--ticks=200", "--levels=50", "--jobs=" + jobs};
+}
+
+std::vector<std::string> gnuplot_input_args() {
+    std::vector<std::string> args = large_picture_args();
+    args.emplace_back("--gnuplot");
+    return args;
+}
+
+const std::string cannot_draw = "mlqlab: gnuplot could not draw the picture";
+
+struct DrawFailure {
+    std::string_view name;
+    std::string gnuplot;  // the stand-in's script; empty for one that cannot be executed
+    bool large = false;   // the scenario of large_picture_args, not mlqsim's run
+    int resource = -1;    // a limit set before mlqlab starts
+    rlim_t limit = 0;
+    int status = 1;
+    std::string said;  // on standard error, FILE written as @
+};
+
+void PrintTo(const DrawFailure& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class LabDrawFailure : public testing::TestWithParam<DrawFailure> {};
+
+// Each way the picture can fail to be drawn or written ends with its status and its words, in
+// time, with nothing left beside FILE.
+TEST_P(LabDrawFailure, IsToldAndLeavesNothing) {
+    const DrawFailure& row = GetParam();
+    const ScratchDir dir;
+    const std::string bin = dir.path() + "/bin";
+    ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
+    fake_gnuplot(bin, row.gnuplot.empty() ? drawing_gnuplot : row.gnuplot);
+    if (row.gnuplot.empty()) {
+        ASSERT_EQ(chmod((bin + "/gnuplot").c_str(), 0644), 0);
+    }
+    const std::string file = dir.path() + "/a.svg";
+    std::vector<std::string> args = row.large ? large_picture_args() : std::vector<std::string>{};
+    args.push_back("--svg=" + file);
+    const Outcome outcome = run_lab_limited(args, path_only(bin), row.resource, row.limit);
+    EXPECT_EQ(outcome.status, row.status);
+    EXPECT_EQ(outcome.err, with_file(row.said, file));
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"bin"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LabDrawFailure,
+    testing::Values(
+        DrawFailure{"GnuplotNotExecutable", "", false, -1, 0, 1,
+                    "mlqlab: --svg=@: cannot start gnuplot: Permission denied\n"},
+        DrawFailure{"GnuplotFailsEarlyOnALargeInput",
+                    "head -c 65536 >/dev/null; echo 'line 1200: too much' >&2; exit 1", true, -1, 0,
+                    1, cannot_draw + "; it said:\nline 1200: too much\n"},
+        DrawFailure{"GnuplotStopsReadingALargeInput",
+                    "head -c 65536 >/dev/null; printf '<svg></svg>\\n'", true, -1, 0, 1,
+                    cannot_draw + " (it ended before it had read all of its input); it said:\n"},
+        DrawFailure{"GnuplotWritesNothing", "cat >/dev/null", false, -1, 0, 1,
+                    cannot_draw + " (it wrote nothing); it said:\n"},
+        DrawFailure{"GnuplotEndedBySignal", "cat >/dev/null; kill -SEGV $$", false, -1, 0, 1,
+                    cannot_draw + " (it was ended by Segmentation fault); it said:\n"},
+        DrawFailure{"MessagesOver8KiB",
+                    "cat >/dev/null; head -c 10000 /dev/zero | tr '\\0' m >&2; exit 2", false, -1,
+                    0, 1,
+                    cannot_draw + "; it said:\n" + std::string(8192, 'm') +
+                        "\nmlqlab: the rest of gnuplot's messages is left out\n"},
+        DrawFailure{"FileSizeLimitOnTheInput", drawing_gnuplot, false, RLIMIT_FSIZE, 4096, 1,
+                    "mlqlab: --svg=@: cannot hand gnuplot its input: File too large\n"},
+        DrawFailure{"FileSizeLimitOnThePicture",
+                    "ulimit -S -f unlimited; cat >/dev/null; printf '<svg>'; head -c 100000 "
+                    "/dev/zero | tr '\\0' x; printf '</svg>\\n'",
+                    false, RLIMIT_FSIZE, 65536, 1, "mlqlab: cannot write @: File too large\n"}),
+    mlq_test::RowName{});
+
+struct GnuplotSees {
+    std::string_view name;
+    std::vector<std::string> environment;  // besides PATH
+    std::string gnuplot;  // the stand-in's script, which writes what it sees to "seen"
+    bool closed_input = false;
+    std::vector<std::string> seen;  // lines that must be in "seen", or all of it
+};
+
+void PrintTo(const GnuplotSees& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class LabGnuplotSees : public testing::TestWithParam<GnuplotSees> {};
+
+// What gnuplot is started with: its input whole whatever mlqlab's standard streams are, the
+// environment with its locale forced and the rest kept, every signal at its default and none
+// blocked, whatever mlqlab was given.
+TEST_P(LabGnuplotSees, WhatItShould) {
+    const GnuplotSees& row = GetParam();
+    const ScratchDir dir;
+    const std::string bin = dir.path() + "/bin";
+    ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
+    // A stand-in of its own, which leaves PATH as it was given.
+    const std::string gnuplot = bin + "/gnuplot";
+    std::ofstream(gnuplot) << "#!/bin/sh\ncd " << dir.path() << "\n"
+                           << row.gnuplot
+                           << "\nprintf '<svg>\\n<title>mlq_run</title>\\n</svg>\\n'\n";
+    ASSERT_EQ(chmod(gnuplot.c_str(), 0755), 0);
+    std::vector<std::string> environment = path_only(bin + ":/usr/bin:/bin");
+    environment.insert(environment.end(), row.environment.begin(), row.environment.end());
+    // mlqlab given SIGPIPE ignored and SIGUSR1 blocked, which gnuplot must not inherit.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction pipe_before {};
+    sigaction(SIGPIPE, &ignore, &pipe_before);
+    sigset_t usr1{};
+    sigset_t mask_before{};
+    sigemptyset(&usr1);
+    sigaddset(&usr1, SIGUSR1);
+    sigprocmask(SIG_BLOCK, &usr1, &mask_before);
+    const Outcome outcome =
+        run_lab_limited({"--svg=" + dir.path() + "/a.svg"}, environment, -1, 0, row.closed_input);
+    sigprocmask(SIG_SETMASK, &mask_before, nullptr);
+    sigaction(SIGPIPE, &pipe_before, nullptr);
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(mlq_test::read_file(dir.path() + "/a.svg"), fake_picture);
+    const std::string seen = mlq_test::read_file(dir.path() + "/seen");
+    if (row.seen.empty()) {
+        EXPECT_EQ(seen, run_lab({"--gnuplot"}).out) << "the input is not whole";
+    }
+    std::multiset<std::string> lines;
+    for (const std::string& line : mlq_doc::lines_of(seen)) {
+        lines.insert(line);
+    }
+    for (const std::string& line : row.seen) {
+        EXPECT_EQ(lines.count(with_file(line, bin)), 1U) << line << " in:\n" << seen;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LabGnuplotSees,
+    testing::Values(GnuplotSees{"InputWhole", {}, "cat > seen", false, {}},
+                    GnuplotSees{"InputWholeWithStandardInputClosed", {}, "cat > seen", true, {}},
+                    GnuplotSees{"LocaleForcedPathAndHomeKept",
+                                {"HOME=/home/student", "LC_ALL=sk_SK.UTF-8", "LANG=sk_SK.UTF-8"},
+                                "cat >/dev/null; env > seen",
+                                false,
+                                {"LC_ALL=C.UTF-8", "HOME=/home/student", "LANG=sk_SK.UTF-8",
+                                 "PATH=@:/usr/bin:/bin"}},
+                    GnuplotSees{
+                        "SignalsAtTheirDefaults",
+                        {},
+                        // Signals 1 to 31; the C library keeps the two above for itself.
+                        "cat >/dev/null; for set in Blk Ign; do mask=$(sed -n \"s/^Sig$set:\t//p\" "
+                        "/proc/$$/status); echo \"$set $((0x$mask & 0x7fffffff))\"; done > seen",
+                        false,
+                        {"Blk 0", "Ign 0"}}),
+    mlq_test::RowName{});
+
+struct MemoryCase {
+    std::string_view name;
+    std::vector<std::string> args;
+};
+
+void PrintTo(const MemoryCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class LabOutOfMemory : public testing::TestWithParam<MemoryCase> {};
+
+// Memory running out anywhere on mlqlab's own paths, its options, its writers and the picture's
+// input among them: under every limit of its address space from where it can barely start to
+// where it runs, it writes either all of its output or nothing and the one line, exit 1. (Not
+// for a build with AddressSanitizer, whose shadow memory needs the whole address space.)
+TEST_P(LabOutOfMemory, IsTheOneLineOrAllOfTheOutput) {
+    const MemoryCase& row = GetParam();
+    const Outcome whole = run_lab(row.args);
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    int told = 0;
+    bool ran = false;
+    constexpr rlim_t kib = 1024;
+    for (rlim_t limit = 2048 * kib; !ran && limit < 65536 * kib; limit += 64 * kib) {
+        const Outcome outcome = run_lab_limited(row.args, {}, RLIMIT_AS, limit);
+        ASSERT_TRUE(outcome.status.has_value()) << "ended by a signal under " << limit;
+        if (outcome.status == 127 &&
+            outcome.err.find("error while loading shared libraries") != std::string::npos) {
+            continue;  // too little for the loader to start it at all
+        }
+        if (outcome.status == 0) {
+            EXPECT_EQ(outcome.out == whole.out, true) << "cut output under " << limit;
+            EXPECT_EQ(outcome.err, "");
+            ran = true;
+            continue;
+        }
+        EXPECT_EQ(outcome.status, 1) << limit;
+        EXPECT_EQ(outcome.err, "mlqlab: out of memory\n") << limit;
+        EXPECT_EQ(outcome.out, "") << limit;
+        ++told;
+    }
+    EXPECT_TRUE(ran);
+    EXPECT_GT(told, 0) << "no limit made memory run out";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LabOutOfMemory,
+                         testing::Values(MemoryCase{"LongListOfJobs",
+                                                    {"--jobs=" + ones(10000), "--figures"}},
+                                         MemoryCase{"PictureInput", gnuplot_input_args()}),
+                         mlq_test::RowName{});
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "lab/lab.hpp"
+#include "lab/options.hpp"
 #include "lab/reason.hpp"
 #include "sim/report.hpp"
 #include "tests/support/alloc_fail.hpp"
@@ -516,6 +517,58 @@ INSTANTIATE_TEST_SUITE_P(
                   std::string_view(longest_title)}),
     mlq_test::RowName{});
 
+struct ListCutCase {
+    std::string_view name;
+    std::vector<JobSpec> jobs;
+    std::string text;
+};
+
+void PrintTo(const ListCutCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+// `count` jobs of kind 1, then those of `last`.
+std::vector<JobSpec> ones_then(std::size_t count, std::vector<JobSpec> last) {
+    std::vector<JobSpec> jobs(count, kind(1));
+    jobs.insert(jobs.end(), last.begin(), last.end());
+    return jobs;
+}
+
+// "1,1,…,1", `count` ones.
+std::string ones_text(std::size_t count) {
+    std::string text = "1";
+    for (std::size_t one = 1; one < count; ++one) {
+        text += ",1";
+    }
+    return text;
+}
+
+class LabListCut : public testing::TestWithParam<ListCutCase> {};
+
+// A list cut to 63 bytes is whole up to them, and past them cut after the last whole item that
+// leaves room for the three bytes of "…". (The picture's title names the whole list; LabTitle
+// holds it.)
+TEST_P(LabListCut, IsWholeUpTo63BytesAndCutOnceBeyond) {
+    const ListCutCase& row = GetParam();
+    const mlq::Scenario scenario{
+        4, 3, 30, 2, row.jobs.data(), static_cast<std::int32_t>(row.jobs.size())};
+    EXPECT_EQ(mlq::job_list_text(scenario, 63), row.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LabListCut,
+    testing::Values(
+        ListCutCase{"SixtyOneBytes", ones_then(31, {}), ones_text(31)},
+        ListCutCase{"SixtyTwoBytes", ones_then(30, {kind(12)}), ones_text(30) + ",12"},
+        ListCutCase{"SixtyThreeBytes", ones_then(32, {}), ones_text(32)},
+        ListCutCase{"SixtyThreeBytesLastLong", ones_then(30, {kind(123)}), ones_text(30) + ",123"},
+        ListCutCase{"SixtyFourBytesLastLong", ones_then(30, {kind(1234)}), ones_text(30) + "…"},
+        ListCutCase{"SixtyFourBytes", ones_then(31, {kind(12)}), ones_text(30) + "…"},
+        ListCutCase{"SixtyFiveBytes", ones_then(33, {}), ones_text(30) + "…"},
+        ListCutCase{"ColonItemsCut", ones_then(29, {straight(4, 100), kind(5)}),
+                    ones_text(29) + "…"}),
+    mlq_test::RowName{});
+
 // What gnuplot is handed, worked by hand for a run of three ticks: job 0 served at once, job 1
 // waiting for tick 2, job 2 refused by the full queue; the script comes last, as given.
 TEST(LabPictureInput, IsTheRunsDataThenTheScript) {
@@ -541,19 +594,6 @@ TEST(LabPictureInput, IsTheRunsDataThenTheScript) {
               "$refused << EOD\n2 1 1 2 1\nEOD\n$serving << EOD\n0\n2\nEOD\n$idle << EOD\nEOD\n"
               "$queues << EOD\n# class 1 level 1\n0 0\n1 1\n2 0\nEOD\n"
               "queue_count = 1\nqueue_classes = \"1\"\nqueue_levels = \"1\"\nSCRIPT\n");
-}
-
-TEST(LabPictureInput, MoreTicksThanRowsAreRefused) {
-    const std::vector<JobSpec> jobs{kind(1)};
-    for (const auto& [ticks, status] : {std::pair{200, 0}, std::pair{201, -2}}) {
-        const mlq::Scenario scenario{4, 3, ticks, 2, jobs.data(), 1};
-        std::FILE* file = std::tmpfile();
-        ASSERT_NE(file, nullptr);
-        mlq::ClassNode* hierarchy = nullptr;
-        EXPECT_EQ(mlq::write_gnuplot_input(scenario, "", file, &hierarchy), status) << ticks;
-        mlq_ref::release_run(hierarchy);
-        std::fclose(file);
-    }
 }
 
 // A write that fails is told, not taken for done.
@@ -597,11 +637,11 @@ TEST(LabMemory, EachWriterReportsExhaustionAndLeavesNothing) {
         return mlq::write_gnuplot_input(played, "", out, hierarchy);
     };
     // The build's 28 records and each tick's job are reported; the text table plays every tick
-    // twice, and the picture's two arrays come before the build.
+    // twice. The picture's own records are held as operator new allows, apart from this count.
     const std::int32_t once = 28 + scenario.tick_count;
     for (const auto& [write, allocations] :
          {std::pair{table, once}, std::pair{figures, once},
-          std::pair{text_table, once + scenario.tick_count}, std::pair{picture_input, 2 + once}}) {
+          std::pair{text_table, once + scenario.tick_count}, std::pair{picture_input, once}}) {
         std::FILE* file = std::tmpfile();
         ASSERT_NE(file, nullptr);
         std::int32_t reported = 0;

@@ -3,7 +3,9 @@
 # library; the reference model (reference/) the library alone, so that nothing it checks can make
 # it agree. The checks (tests/, its support, docs/, fuzz/, bench/) stand on all of them. An
 # internal header is named from the one include root, the top folder ("sim/scenario.hpp"); a
-# bare name would hide which layer it comes from. Fails naming each include that breaks this.
+# bare name would hide which layer it comes from. The library's own headers outside its installed
+# ones (queue/include/) are private to it: no other layer includes them, whatever it may include
+# of the library. Fails naming each include that breaks this.
 #
 # cmake -DSOURCE_DIR= -P layers.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -78,6 +80,10 @@ foreach(file IN LISTS files)
         if(NOT to IN_LIST allowed_${from})
             string(JOIN ", " may ${allowed_${from}})
             string(APPEND faults "${file}: ${line}: ${from}/ may include only ${may}\n")
+        elseif(to STREQUAL "queue" AND NOT from STREQUAL "queue" AND name MATCHES "^queue/"
+               AND NOT name MATCHES "^queue/include/")
+            string(APPEND faults "${file}: ${line}: a private header of queue/; ${from}/ may "
+                   "include only its installed headers, <mlq/...>\n")
         endif()
     endforeach()
 endforeach()

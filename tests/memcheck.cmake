@@ -5,8 +5,11 @@
 # EXPECTED; with STARTS instead, something that begins with it; with PICTURE instead, an SVG
 # picture into that file (removed first).
 #
+# ARGS are split as a shell splits words, quotes and all.
+#
 # cmake -DVALGRIND= -DPROGRAM= [-DARGS=] (-DEXPECTED= | -DSTARTS= | -DPICTURE=) -P memcheck.cmake
 cmake_minimum_required(VERSION 3.25)
+separate_arguments(ARGS UNIX_COMMAND "${ARGS}")
 if(DEFINED PICTURE)
     file(REMOVE ${PICTURE})
 endif()

@@ -3,7 +3,7 @@
 # WORK/moved, and BUILD_DIR itself renamed away while the programs run from there; mlqsim must
 # write the whole report. Nothing is left at the first place, nor in the build, for a path fixed
 # at build or install time to find. Each program's RUNPATH, where it has one, must begin with
-# $ORIGIN. Where gnuplot is found (GNUPLOT), mlqlab must find its script there too and draw
+# $ORIGIN. Where gnuplot is found (GNUPLOT), mlqlab, whose script is built in, must draw
 # mlqsim's run as PICTURE has it. BUILD_DIR is this test's alone (its fixture's build), so
 # hiding it for a moment disturbs no other test. (compared as
 # docs/run_picture.cmake compares it).

@@ -8,6 +8,9 @@
 
 namespace mlq {
 
+// The classes of every hierarchy, numbered 1 to class_count: classes_build makes this many.
+constexpr std::int32_t class_count = 4;
+
 // One priority level of a class: a queue of its own and its 1-based position in the list.
 struct LevelNode {
     Fifo* fifo;           // owned

@@ -1,0 +1,89 @@
+// Whole runs of mlqlab programs, timed side by side in one run, on mlqlab's worst cases: the
+// tick table of 10,000 ticks whose one queue never fills, and the picture of 200 jobs (gnuplot's
+// drawing included). Each program named on the command line gets a row for each case.
+//
+// Usage: mlq_lab_versus [--benchmark_...] PROGRAM...
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Runs `program` with `args`, its output thrown away. Returns its exit status, or -1.
+int run(const std::string& program, const std::vector<std::string>& args) {
+    std::vector<std::string> words{program};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions{};
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t child = -1;
+    const int started =
+        posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (started != 0 || waitpid(child, &status, 0) != child) {
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (argc < 2) {
+        std::fputs("usage: mlq_lab_versus [--benchmark_...] PROGRAM...\n", stderr);
+        return 2;
+    }
+    std::string folder = "/tmp/mlq-lab-versus.XXXXXX";
+    if (mkdtemp(folder.data()) == nullptr) {
+        std::perror("mlq_lab_versus: mkdtemp");
+        return 1;
+    }
+    const std::string picture = folder + "/run.svg";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+    };
+    const std::vector<Case> cases{
+        {"table_10000_ticks_never_full",
+         {"--ticks=10000", "--capacity=-1", "--serve-every=10000", "--jobs=1", "--table"}},
+        {"svg_200_jobs", {"--ticks=200", "--serve-every=3", "--jobs=1,2,3,0", "--svg=" + picture}},
+    };
+    for (const Case& one : cases) {
+        for (int index = 1; index < argc; ++index) {
+            const std::string program = argv[index];
+            benchmark::RegisterBenchmark(
+                (std::string(one.name) + "/" + std::to_string(index)).c_str(),
+                [program, args = one.args](benchmark::State& state) {
+                    for (auto _ : state) {
+                        if (run(program, args) != 0) {
+                            state.SkipWithError(("the run of " + program + " failed").c_str());
+                            break;
+                        }
+                    }
+                    state.SetLabel(program);
+                })
+                ->UseRealTime()
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::remove(picture.c_str());
+    rmdir(folder.c_str());
+    return 0;
+}
