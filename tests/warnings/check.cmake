@@ -20,9 +20,9 @@ set(silent "")
 set(outputs "")
 foreach(target IN LISTS targets)
     string(REPLACE "|" ";" options "${OPTIONS_${target}}")
-    # g++ reports a null dereference only when it optimises; the level does not change which
-    # warnings are on.
-    execute_process(COMMAND ${COMPILER} ${build_flags} ${options} -O2 -S
+    # g++ reports a null dereference only when it optimises and no sanitizer checks it; neither
+    # the level nor the sanitizers change which warnings are on.
+    execute_process(COMMAND ${COMPILER} ${build_flags} ${options} -O2 -fno-sanitize=all -S
                             -o "${WORK}/${target}.s" "${SNIPPET}"
                     RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
     # g++ writes [-Wname] or, where warnings are errors, [-Werror=name]; clang++ [-Werror,-Wname].
