@@ -9,6 +9,7 @@
 #include "lab/lab.hpp"
 #include "lab/options.hpp"
 #include "lab/picture.hpp"
+#include "lab/step.hpp"
 #include "sim/report.hpp"
 
 namespace {
@@ -112,6 +113,9 @@ int main(int argc, char** argv) {
             std::fputs("mlqlab (mlq) " MLQ_VERSION "\n", stdout);
         }
         return written_out();
+    }
+    if (options.output == mlq::LabOutput::step) {
+        return mlq::run_step(options.scenario, stderr, &hierarchy);
     }
     if (options.output == mlq::LabOutput::svg || options.output == mlq::LabOutput::gnuplot) {
         return write_picture();

@@ -78,6 +78,7 @@ enum Option : int {
     figures_option,
     svg_option,
     gnuplot_option,
+    step_option,
     help_option,
     version_option,
     option_count
@@ -93,6 +94,7 @@ constexpr std::array<option, option_count> long_options{{
     {"figures", no_argument, nullptr, figures_option},
     {"svg", required_argument, nullptr, svg_option},
     {"gnuplot", no_argument, nullptr, gnuplot_option},
+    {"step", no_argument, nullptr, step_option},
     {"help", no_argument, nullptr, help_option},
     {"version", no_argument, nullptr, version_option},
     {nullptr, 0, nullptr, 0},
@@ -242,6 +244,8 @@ LabOutput output_of(int option) {
             return LabOutput::svg;
         case gnuplot_option:
             return LabOutput::gnuplot;
+        case step_option:
+            return LabOutput::step;
         default:
             return LabOutput::report;
     }
@@ -251,7 +255,7 @@ LabOutput output_of(int option) {
 bool choose_output(std::FILE* err, int option, int* output, LabOptions* options) {
     if (*output != 0) {
         return refuse_option(err, option, optarg,
-                             "give one of --table, --figures, --svg and --gnuplot");
+                             "give one of --table, --figures, --svg, --gnuplot and --step");
     }
     *output = option;
     if (option == svg_option) {
@@ -304,6 +308,7 @@ bool parse_options(int argc, char* const* argv, LabOptions* options, std::FILE* 
             case figures_option:
             case svg_option:
             case gnuplot_option:
+            case step_option:
                 if (!choose_output(err, option, &output, options)) {
                     return false;
                 }
@@ -335,7 +340,8 @@ void print_help(std::FILE* out) {
     job_list_text(fixed_run, jobs.data(), jobs.size());
     std::fprintf(out,
                  "Usage: mlqlab [--capacity=N] [--levels=N] [--ticks=N] [--serve-every=N]\n"
-                 "              [--jobs=LIST] [--figures | --table | --svg=FILE | --gnuplot]\n"
+                 "              [--jobs=LIST]\n"
+                 "              [--figures | --table | --svg=FILE | --gnuplot | --step]\n"
                  "              [--help] [--version]\n"
                  "\n"
                  "Plays a scenario on a hierarchy of four classes, each of N levels, every level\n"
@@ -374,13 +380,16 @@ void print_help(std::FILE* out) {
                  "                   a tick, so at most as many ticks)\n"
                  "  --gnuplot        write what --svg hands to gnuplot (the run's data and the\n"
                  "                   script run.gp), so that it can be changed and drawn by hand\n"
+                 "  --step           play the run in the terminal, a tick at a time, with each\n"
+                 "                   queue's jobs drawn and the keys on screen; standard input\n"
+                 "                   and output must be a terminal\n"
                  "  --help           show this and exit\n"
                  "  --version        show the version and exit\n"
                  "\n"
                  "Exit status: 0 when all was written; 1 when memory ran out, the output could\n"
                  "not be written or gnuplot failed; 2 on a bad option, or --svg without gnuplot\n"
                  "or with a folder that cannot take FILE, with nothing written to standard\n"
-                 "output.\n",
+                 "output; 2 too for --step without a terminal.\n",
                  int32_low, int32_high, fixed_run.capacity, level_limit, fixed_run.level_count,
                  tick_limit, fixed_run.tick_count, int32_high, fixed_run.serve_every,
                  job_list_limit, jobs.data(), int32_low, int32_high, class_count,

@@ -18,8 +18,8 @@ constexpr std::int32_t level_limit = 100;
 constexpr std::int32_t job_list_limit = 10000;
 
 // What is written: the report, the tick table, the figures, the picture, or the input that
-// draws the picture with gnuplot.
-enum class LabOutput { report, table, figures, svg, gnuplot };
+// draws the picture with gnuplot; or the run played tick by tick in the terminal.
+enum class LabOutput { report, table, figures, svg, gnuplot, step };
 
 struct LabOptions {
     Scenario scenario;

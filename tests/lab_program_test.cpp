@@ -261,7 +261,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"TwoOutputs",
                  {"--table", "--figures"},
                  "--figures: give one of --table, "
-                 "--figures, --svg and --gnuplot"},
+                 "--figures, --svg, --gnuplot and --step"},
         BadInput{"SvgEmpty", {"--svg="}, "--svg=: --svg names the file to write"},
         BadInput{"SvgOnePastItsLimit",
                  {"--ticks=201", "--svg=run.svg"},
