@@ -141,8 +141,11 @@ ScreenLine level_line(const StepRun& run, const StepTick& tick, Place place, int
     const std::size_t tag_room = std::string_view("memory, job  served").size() +
                                  number(std::max<std::int64_t>(0, last_tick(run))).size();
     const std::size_t fixed = length_of(line) + 2 + count_width + 1 + tag_room;
-    const std::size_t inside =
-        static_cast<std::size_t>(width) > fixed + 4 ? static_cast<std::size_t>(width) - fixed : 4;
+    // On a narrow screen the box keeps room for a few jobs, and what follows it is cut.
+    constexpr std::size_t least_inside = 12;
+    const std::size_t inside = static_cast<std::size_t>(width) > fixed + least_inside
+                                   ? static_cast<std::size_t>(width) - fixed
+                                   : least_inside;
 
     // The jobs that fit, and how many more there are.
     std::size_t used = 0;
@@ -212,11 +215,12 @@ ScreenLine key_line(const StepView& view) {
         key("Esc", " cancel");
         return keys;
     }
+    // Quitting first, so that a narrow screen still shows it.
+    key("q", " quit");
     key("Right/Space/Enter", " next");
     key("Left", " back");
     key("Home/End", " first/last");
     key("12g", " tick 12");
-    key("q", " quit");
     return keys;
 }
 

@@ -239,6 +239,10 @@ int run_step(const Scenario& scenario, std::FILE* err, ClassNode** hierarchy) {
     noecho();
     keypad(stdscr, TRUE);
     set_escdelay(100);
+    // The cursor is hidden only once the view's own screen is up: a terminal that keeps the
+    // cursor's state with each screen (as tmux does) would otherwise show the shell's screen
+    // again without a cursor.
+    refresh();
     curs_set(0);
     timeout(key_wait_ms);
 
