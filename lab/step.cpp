@@ -24,12 +24,21 @@ std::int32_t last_tick(const StepRun& run) {
     return static_cast<std::int32_t>(run.ticks.size()) - 1;
 }
 
+// Joins its parts into one string, by appending: g++ 12 at -O3 warns, wrongly, of overlapping
+// copies where a literal is added to a string.
+template <class... Parts>
+std::string concat(const Parts&... parts) {
+    std::string text;
+    (text.append(parts), ...);
+    return text;
+}
+
 std::string number(std::int64_t value) {
     return std::to_string(value);
 }
 
 std::string place_text(Place place) {
-    return "class " + number(place.class_number) + ", level " + number(place.level);
+    return concat("class ", number(place.class_number), ", level ", number(place.level));
 }
 
 void add(ScreenLine& line, std::string text, Ink ink = Ink::plain, std::int32_t class_number = 0) {
@@ -48,8 +57,8 @@ std::size_t length_of(const ScreenLine& line) {
 std::vector<ScreenLine> top_lines(const StepRun& run, const StepTick& tick, int width) {
     std::vector<ScreenLine> lines(4);
     ScreenLine& head = lines[0];
-    add(head, "tick " + number(tick.number), Ink::heading);
-    add(head, " of 0 to " + number(last_tick(run)));
+    add(head, concat("tick ", number(tick.number)), Ink::heading);
+    add(head, concat(" of 0 to ", number(last_tick(run))));
     ScreenLine memory;
     add(memory, "memory ", Ink::label);
     add(memory, place_text(tick.memory), Ink::memory, tick.memory.class_number);
@@ -63,13 +72,13 @@ std::vector<ScreenLine> top_lines(const StepRun& run, const StepTick& tick, int 
 
     ScreenLine& offered = lines[1];
     add(offered, "offered ", Ink::label);
-    add(offered, "job " + number(tick.number), Ink::offered, tick.place.class_number);
+    add(offered, concat("job ", number(tick.number)), Ink::offered, tick.place.class_number);
     if (tick.straight) {
-        add(offered, ", put straight into " + place_text(tick.place) + ": ");
+        add(offered, concat(", put straight into ", place_text(tick.place), ": "));
     } else if (tick.place.class_number == 0) {
-        add(offered, ", kind " + number(tick.kind) + ", which has no route: ");
+        add(offered, concat(", kind ", number(tick.kind), ", which has no route: "));
     } else {
-        add(offered, ", kind " + number(tick.kind) + ", to " + place_text(tick.place) + ": ");
+        add(offered, concat(", kind ", number(tick.kind), ", to ", place_text(tick.place), ": "));
     }
     if (tick.accepted) {
         add(offered, "accepted");
@@ -84,8 +93,9 @@ std::vector<ScreenLine> top_lines(const StepRun& run, const StepTick& tick, int 
     } else if (tick.served < 0) {
         add(served, "nothing: the dispatcher found every queue empty");
     } else {
-        add(served, "job " + number(tick.served), Ink::heading, tick.served_place.class_number);
-        add(served, " from " + place_text(tick.served_place));
+        add(served, concat("job ", number(tick.served)), Ink::heading,
+            tick.served_place.class_number);
+        add(served, concat(" from ", place_text(tick.served_place)));
     }
 
     if (!tick.reason.empty()) {
@@ -99,9 +109,9 @@ std::vector<ScreenLine> top_lines(const StepRun& run, const StepTick& tick, int 
 std::string count_text(const StepRun& run, std::size_t count, std::size_t width) {
     std::string text = number(static_cast<std::int64_t>(count));
     if (run.capacity >= 0) {
-        text += "/" + number(run.capacity);
+        text += concat("/", number(run.capacity));
     }
-    return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
+    return concat(std::string(width > text.size() ? width - text.size() : 0, ' '), text);
 }
 
 // One level: its number, its queue as a box of its jobs, oldest first, how full it is, and what
@@ -119,7 +129,7 @@ ScreenLine level_line(const StepRun& run, const StepTick& tick, Place place, int
 
     ScreenLine line;
     add(line,
-        "  level " + std::string(level_width - level_number.size(), ' ') + level_number + " ");
+        concat("  level ", std::string(level_width - level_number.size(), ' '), level_number, " "));
     add(line, std::string(1, box_left), Ink::box, place.class_number);
 
     std::string tag;
@@ -128,10 +138,10 @@ ScreenLine level_line(const StepRun& run, const StepTick& tick, Place place, int
         tick.memory.class_number == place.class_number && tick.memory.level == place.level;
     if (tick.served >= 0 && tick.served_place.class_number == place.class_number &&
         tick.served_place.level == place.level) {
-        tag = "job " + number(tick.served) + " served";
+        tag = concat("job ", number(tick.served), " served");
     }
     if (memory) {
-        tag = tag.empty() ? "memory" : "memory, " + tag;
+        tag = tag.empty() ? std::string("memory") : concat("memory, ", tag);
         tag_ink = Ink::memory;
     } else if (!tag.empty()) {
         tag_ink = Ink::label;
@@ -151,10 +161,10 @@ ScreenLine level_line(const StepRun& run, const StepTick& tick, Place place, int
     std::size_t used = 0;
     std::size_t shown = 0;
     for (const StepJob& job : jobs) {
-        const std::string id = " " + number(job.id);
+        const std::string id = concat(" ", number(job.id));
         const std::size_t rest = jobs.size() - shown - 1;
         const std::size_t more =
-            rest == 0 ? 0 : (" +" + number(static_cast<std::int64_t>(rest))).size();
+            rest == 0 ? 0 : concat(" +", number(static_cast<std::int64_t>(rest))).size();
         if (used + id.size() + more + 1 > inside) {
             break;
         }
@@ -163,13 +173,14 @@ ScreenLine level_line(const StepRun& run, const StepTick& tick, Place place, int
         ++shown;
     }
     if (shown < jobs.size()) {
-        const std::string more = " +" + number(static_cast<std::int64_t>(jobs.size() - shown));
+        const std::string more =
+            concat(" +", number(static_cast<std::int64_t>(jobs.size() - shown)));
         add(line, more, Ink::label);
         used += more.size();
     }
     add(line, std::string(inside > used ? inside - used : 0, ' '));
     add(line, std::string(1, box_right), Ink::box, place.class_number);
-    add(line, " " + count_text(run, jobs.size(), count_width) + " ");
+    add(line, concat(" ", count_text(run, jobs.size(), count_width), " "));
     if (!tag.empty()) {
         add(line, tag, tag_ink, place.class_number);
     }
@@ -184,10 +195,10 @@ void add_class(const StepRun& run, const StepTick& tick, std::int32_t class_numb
         held += queue_after(run, Place{class_number, level}, tick.number).size();
     }
     ScreenLine head;
-    add(head, "class " + number(class_number), Ink::heading, class_number);
+    add(head, concat("class ", number(class_number)), Ink::heading, class_number);
     add(head, held == 0   ? ": empty"
               : held == 1 ? ": 1 job"
-                          : ": " + number(static_cast<std::int64_t>(held)) + " jobs");
+                          : concat(": ", number(static_cast<std::int64_t>(held)), " jobs"));
     lines.push_back(std::move(head));
     for (std::int32_t level = 1; level <= run.level_count; ++level) {
         lines.push_back(level_line(run, tick, Place{class_number, level}, width));
@@ -209,7 +220,7 @@ ScreenLine key_line(const StepView& view) {
     }
     if (!view.typed.empty()) {
         add(keys, "go to tick ", Ink::label);
-        add(keys, view.typed + "_");
+        add(keys, concat(view.typed, "_"));
         key("Enter/g", " go");
         key("Backspace", " erase");
         key("Esc", " cancel");
@@ -290,7 +301,7 @@ void step_key(const StepRun& run, StepKey key, int rows, StepView* view) {
         const std::int32_t tick = std::stoi(view->typed);
         view->typed.clear();
         if (tick > last_tick(run)) {
-            view->said = "no tick " + number(tick) + ": the last is " + number(last_tick(run));
+            view->said = concat("no tick ", number(tick), ": the last is ", number(last_tick(run)));
         } else {
             view->tick = tick;
         }
@@ -359,7 +370,7 @@ void step_digit(const StepRun& run, char digit, StepView* view) {
         view->typed.clear();
     }
     if (view->typed.size() >= number(last_tick(run)).size()) {
-        view->said = "the last tick is " + number(last_tick(run));
+        view->said = concat("the last tick is ", number(last_tick(run)));
         return;
     }
     view->typed.push_back(digit);
@@ -390,7 +401,8 @@ ScreenLine rule_line(const StepScreen& screen, const StepView& view, int width, 
     if (lines > rows && rows > 0) {
         const int last = std::min(lines, view.scroll + rows);
         add(line,
-            " lines " + number(view.scroll + 1) + "-" + number(last) + " of " + number(lines) + " ",
+            concat(" lines ", number(view.scroll + 1), "-", number(last), " of ", number(lines),
+                   " "),
             Ink::plain);
         add(line, "Up/Down PgUp/PgDn", Ink::label);
         add(line, " scroll ", Ink::plain);
