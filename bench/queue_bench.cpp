@@ -1,7 +1,13 @@
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include <mlq/fifo.hpp>
@@ -112,5 +118,88 @@ void lab_worst_case(benchmark::State& state) {
     std::fclose(discard);
 }
 BENCHMARK(lab_worst_case)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// 10,000 ticks of the table, its reasons included. Argument: 0 mlqlab's worst case above, whose
+// rows are long lists of queued jobs; 1 mlqsim's kinds, capacity 4 and a dispatch every 2
+// ticks, whose rows are short, so that the reasons are the larger part of each.
+void lab_table_with_reasons(benchmark::State& state) {
+    std::FILE* discard = std::fopen("/dev/null", "w");
+    if (discard == nullptr) {
+        state.SkipWithError("cannot open /dev/null");
+        return;
+    }
+    constexpr mlq::JobSpec kind_one{1, 0, 0};
+    const mlq::Scenario worst{-1, 3, mlq::tick_limit, mlq::tick_limit, &kind_one, 1};
+    mlq::Scenario short_rows = mlq::fixed_run;
+    short_rows.tick_count = mlq::tick_limit;
+    const mlq::Scenario& scenario = state.range(0) == 0 ? worst : short_rows;
+    for (auto _ : state) {
+        mlq::ClassNode* hierarchy = nullptr;
+        benchmark::DoNotOptimize(mlq::write_table(scenario, discard, &hierarchy));
+        state.PauseTiming();
+        mlq_ref::release_run(hierarchy);
+        state.ResumeTiming();
+    }
+    std::fclose(discard);
+}
+BENCHMARK(lab_table_with_reasons)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The scenarios above as mlqlab's options.
+const std::array<std::vector<const char*>, 2> table_arguments{{
+    {"--capacity=-1", "--ticks=10000", "--serve-every=10000", "--jobs=1", "--table"},
+    {"--ticks=10000", "--table"},
+}};
+
+// One whole run of `program` with `arguments`, standard input and output /dev/null, as a user
+// waits for it: start, table, exit. False when it could not be started or failed.
+bool run_program(const char* program, const std::vector<const char*>& arguments) {
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv{const_cast<char*>(program)};
+    for (const char* argument : arguments) {
+        argv.push_back(const_cast<char*>(argument));
+    }
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    const int started = posix_spawn(&child, program, &files, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    int status = 0;
+    return started == 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+// The table as a user waits for it, of this build's mlqlab or of another build's, named by
+// MLQ_BASELINE_MLQLAB (such as a build of the commit before the reasons), run side by side in
+// one run of the benchmarks. Argument: the scenario, as above.
+void lab_table_program(benchmark::State& state, const char* program) {
+    const std::vector<const char*>& arguments =
+        table_arguments[static_cast<std::size_t>(state.range(0))];
+    for (auto _ : state) {
+        if (!run_program(program, arguments)) {
+            state.SkipWithError("the program could not be run, or failed");
+            return;
+        }
+    }
+}
+BENCHMARK_CAPTURE(lab_table_program, this_build, MLQLAB_PATH)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The baseline's rows, there only when it is named.
+const bool baseline_registered = [] {
+    const char* baseline = std::getenv("MLQ_BASELINE_MLQLAB");
+    if (baseline != nullptr && *baseline != '\0') {
+        benchmark::RegisterBenchmark("lab_table_program/baseline", lab_table_program, baseline)
+            ->Arg(0)
+            ->Arg(1)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    }
+    return true;
+}();
 
 }  // namespace

@@ -1,13 +1,15 @@
-#include "lab/lab.hpp"
-
 #include <array>
 #include <cinttypes>
+#include <string_view>
+
+#include "lab/lab.hpp"
+#include "lab/reason.hpp"
 
 namespace mlq {
 
 namespace {
 
-// What one class got; index 0 stands for the jobs that have no route.
+// What one class got, or the jobs that no class took in.
 struct ClassFigures {
     std::int32_t offered;
     std::int32_t accepted;
@@ -18,27 +20,19 @@ struct ClassFigures {
     std::int32_t longest_queued;  // -1 while none is queued
 };
 
-// `total` / `count` to one decimal, rounded half up, from whole numbers so that no binary
-// fraction can tip a digit.
-void print_mean(std::FILE* out, std::int64_t total, std::int32_t count) {
-    const std::int64_t tenths = (total * 20 + count) / (std::int64_t{count} * 2);
-    std::fprintf(out, "%" PRId64 ".%" PRId64, tenths / 10, tenths % 10);
-}
+// The rows: classes 1 to 4 at their numbers, the jobs whose kind has no route at 0, and those
+// whose route names a level beyond the level count after the classes.
+constexpr std::size_t no_route_row = 0;
+constexpr std::size_t no_such_level_row = class_count + 1;
+using Figures = std::array<ClassFigures, class_count + 2>;
 
-void print_longest(std::FILE* out, std::int32_t value) {
-    if (value < 0) {
-        std::fputs(" | —", out);
-    } else {
-        std::fprintf(out, " | %d", value);
+// The row that counts a job sent to `place`, refused for `refusal` or taken in.
+ClassFigures& figures_of(Figures& figures, Place place, Refusal refusal) {
+    if (refusal == Refusal::no_such_level) {
+        return figures[no_such_level_row];
     }
-}
-
-// The figures of classes 1 to 4 at their numbers, of the jobs with no route at 0.
-using Figures = std::array<ClassFigures, class_count + 1>;
-
-ClassFigures& figures_of(Figures& figures, std::int32_t class_number) {
-    const bool routed = class_number >= 1 && class_number <= class_count;
-    return figures[routed ? static_cast<std::size_t>(class_number) : 0];
+    const bool routed = place.class_number >= 1 && place.class_number <= class_count;
+    return figures[routed ? static_cast<std::size_t>(place.class_number) : no_route_row];
 }
 
 std::int32_t longer(std::int32_t wait, std::int32_t longest) {
@@ -46,13 +40,13 @@ std::int32_t longer(std::int32_t wait, std::int32_t longest) {
 }
 
 void count_tick(Figures& figures, const Tick& tick) {
-    ClassFigures& offered = figures_of(figures, tick.place.class_number);
+    ClassFigures& offered = figures_of(figures, tick.place, tick.refusal);
     ++offered.offered;
     offered.accepted += tick.accepted ? 1 : 0;
     if (tick.served != nullptr) {
         // A job's id is the tick that offered it.
         const std::int32_t wait = tick.number - tick.served->id;
-        ClassFigures& served = figures_of(figures, tick.served_place.class_number);
+        ClassFigures& served = figures_of(figures, tick.served_place, Refusal::none);
         ++served.served;
         served.total_wait += wait;
         served.longest_wait = longer(wait, served.longest_wait);
@@ -60,39 +54,167 @@ void count_tick(Figures& figures, const Tick& tick) {
 }
 
 void count_still_queued(Figures& figures, const ClassNode* hierarchy, std::int32_t last_tick) {
-    for (const ClassNode* node = hierarchy; node != nullptr; node = node->next) {
-        ClassFigures& queued = figures_of(figures, node->number);
-        for (const LevelNode* level = node->levels; level != nullptr; level = level->next) {
-            for (const FifoNode* link = level->fifo->head; link != nullptr; link = link->next) {
-                ++queued.queued;
-                queued.longest_queued = longer(last_tick - link->job->id, queued.longest_queued);
-            }
+    for_each_queue(hierarchy, [&](Place place, const Fifo* fifo) {
+        ClassFigures& queued = figures_of(figures, place, Refusal::none);
+        for (const FifoNode* link = fifo->head; link != nullptr; link = link->next) {
+            ++queued.queued;
+            queued.longest_queued = longer(last_tick - link->job->id, queued.longest_queued);
+        }
+    });
+}
+
+// One row's cells: its name, then its numbers, `none` where there is none to give.
+constexpr std::size_t cell_count = 9;
+using Cell = std::array<char, 48>;
+using Cells = std::array<Cell, cell_count>;
+
+void fill_cells(const ClassFigures& one, std::size_t row, const char* none, Cells& cells) {
+    if (row == no_route_row) {
+        std::snprintf(cells[0].data(), cells[0].size(), "%s", "no route");
+    } else if (row == no_such_level_row) {
+        std::snprintf(cells[0].data(), cells[0].size(), "%s",
+                      refusal_word(Refusal::no_such_level).data());
+    } else {
+        std::snprintf(cells[0].data(), cells[0].size(), "class %d", static_cast<int>(row));
+    }
+    const std::array<std::int32_t, 5> counts{one.offered, one.accepted, one.offered - one.accepted,
+                                             one.served, one.queued};
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        std::snprintf(cells[i + 1].data(), cells[i + 1].size(), "%d", counts[i]);
+    }
+    if (one.served == 0) {
+        std::snprintf(cells[6].data(), cells[6].size(), "%s", none);
+    } else {
+        // To one decimal, rounded half up, from whole numbers so that no binary fraction can
+        // tip a digit.
+        const std::int64_t tenths =
+            (one.total_wait * 20 + one.served) / (std::int64_t{one.served} * 2);
+        std::snprintf(cells[6].data(), cells[6].size(), "%" PRId64 ".%" PRId64, tenths / 10,
+                      tenths % 10);
+    }
+    const std::array<std::int32_t, 2> longest{one.longest_wait, one.longest_queued};
+    for (std::size_t i = 0; i < longest.size(); ++i) {
+        if (longest[i] < 0) {
+            std::snprintf(cells[i + 7].data(), cells[i + 7].size(), "%s", none);
+        } else {
+            std::snprintf(cells[i + 7].data(), cells[i + 7].size(), "%d", longest[i]);
         }
     }
 }
 
-// One row of the figures: of class `number`, or of the jobs with no route for 0.
-void print_figures(std::FILE* out, const ClassFigures& one, std::int32_t number) {
-    if (number == 0) {
-        std::fputs("| no route", out);
-    } else {
-        std::fprintf(out, "| class %d", number);
+// The rows written, in order: the classes, then each row of refused jobs that has any.
+template <class Write>
+void for_each_row(const Figures& figures, Write&& write) {
+    for (std::size_t row = 1; row <= class_count; ++row) {
+        write(figures[row], row);
     }
-    std::fprintf(out, " | %d | %d | %d | %d | %d | ", one.offered, one.accepted,
-                 one.offered - one.accepted, one.served, one.queued);
-    if (one.served == 0) {
-        std::fputs("—", out);
-    } else {
-        print_mean(out, one.total_wait, one.served);
+    for (const std::size_t row : {no_route_row, no_such_level_row}) {
+        if (figures[row].offered > 0) {
+            write(figures[row], row);
+        }
     }
-    print_longest(out, one.longest_wait);
-    print_longest(out, one.longest_queued);
-    std::fputs(" |\n", out);
+}
+
+void write_markdown(std::FILE* out, const Figures& figures) {
+    std::fputs(
+        "| class | jobs offered | accepted | refused | served | still queued at the end | "
+        "mean wait of those served | longest wait of those served | longest wait so far "
+        "of those still queued |\n|---|---:|---:|---:|---:|---:|---:|---:|---:|\n",
+        out);
+    for_each_row(figures, [&](const ClassFigures& one, std::size_t row) {
+        Cells cells;
+        fill_cells(one, row, "—", cells);
+        for (const Cell& cell : cells) {
+            std::fprintf(out, "| %s ", cell.data());
+        }
+        std::fputs("|\n", out);
+    });
+}
+
+void write_csv(std::FILE* out, const Figures& figures) {
+    // No field has a comma, a quote or a line end, so none is quoted.
+    std::fputs(
+        "class,jobs offered,accepted,refused,served,still queued at the end,mean wait of those "
+        "served,longest wait of those served,longest wait so far of those still queued\r\n",
+        out);
+    for_each_row(figures, [&](const ClassFigures& one, std::size_t row) {
+        Cells cells;
+        fill_cells(one, row, "", cells);
+        for (std::size_t i = 0; i < cell_count; ++i) {
+            std::fprintf(out, "%s%s", i == 0 ? "" : ",", cells[i].data());
+        }
+        std::fputs("\r\n", out);
+    });
+}
+
+// The text's heading, on two lines so that the figures fit 100 columns.
+constexpr std::array<std::array<std::string_view, cell_count>, 2> text_heading{{
+    {"class", "jobs", "", "refused,", "", "still", "mean wait", "longest wait", "longest wait"},
+    {"", "offered", "accepted", "queue full", "served", "queued", "of served", "of served",
+     "of queued"},
+}};
+
+std::size_t columns_of(std::string_view text) {
+    std::size_t columns = 0;
+    for (const char c : text) {
+        columns += (static_cast<unsigned char>(c) & 0xC0U) == 0x80U ? 0 : 1;
+    }
+    return columns;
+}
+
+// Each cell padded to its column's width: the names to the left, the numbers to the right,
+// two spaces apart; nothing after the last.
+void print_text_row(std::FILE* out, const std::array<std::string_view, cell_count>& cells,
+                    const std::array<std::size_t, cell_count>& widths) {
+    for (std::size_t i = 0; i < cell_count; ++i) {
+        const std::size_t pad = widths[i] - columns_of(cells[i]);
+        if (i > 0) {
+            std::fprintf(out, "  %*s", static_cast<int>(pad), "");
+        }
+        std::fwrite(cells[i].data(), 1, cells[i].size(), out);
+        if (i == 0) {
+            std::fprintf(out, "%*s", static_cast<int>(pad), "");
+        }
+    }
+    std::fputc('\n', out);
+}
+
+void write_text(std::FILE* out, const Figures& figures) {
+    std::array<std::size_t, cell_count> widths{};
+    const auto widen = [&](std::size_t i, std::string_view text) {
+        const std::size_t columns = columns_of(text);
+        widths[i] = columns > widths[i] ? columns : widths[i];
+    };
+    for (const auto& line : text_heading) {
+        for (std::size_t i = 0; i < cell_count; ++i) {
+            widen(i, line[i]);
+        }
+    }
+    for_each_row(figures, [&](const ClassFigures& one, std::size_t row) {
+        Cells cells;
+        fill_cells(one, row, "—", cells);
+        for (std::size_t i = 0; i < cell_count; ++i) {
+            widen(i, cells[i].data());
+        }
+    });
+    for (const auto& line : text_heading) {
+        print_text_row(out, line, widths);
+    }
+    for_each_row(figures, [&](const ClassFigures& one, std::size_t row) {
+        Cells cells;
+        fill_cells(one, row, "—", cells);
+        std::array<std::string_view, cell_count> views;
+        for (std::size_t i = 0; i < cell_count; ++i) {
+            views[i] = cells[i].data();
+        }
+        print_text_row(out, views, widths);
+    });
 }
 
 }  // namespace
 
-std::int32_t write_figures(const Scenario& scenario, std::FILE* out, ClassNode** hierarchy) {
+std::int32_t write_figures(const Scenario& scenario, std::FILE* out, ClassNode** hierarchy,
+                           TableFormat format) {
     Figures figures{};
     for (ClassFigures& one : figures) {
         one.longest_wait = -1;
@@ -104,17 +226,16 @@ std::int32_t write_figures(const Scenario& scenario, std::FILE* out, ClassNode**
         return status;
     }
     count_still_queued(figures, *hierarchy, scenario.tick_count - 1);
-    std::fputs(
-        "| class | jobs offered | accepted | refused | served | still queued at the end | "
-        "mean wait of those served | longest wait of those served | longest wait so far "
-        "of those still queued |\n|---|---:|---:|---:|---:|---:|---:|---:|---:|\n",
-        out);
-    for (std::int32_t number = 1; number <= class_count; ++number) {
-        print_figures(out, figures[static_cast<std::size_t>(number)], number);
-    }
-    // The jobs with no route come last, and only when there are some.
-    if (figures[0].offered > 0) {
-        print_figures(out, figures[0], 0);
+    switch (format) {
+        case TableFormat::csv:
+            write_csv(out, figures);
+            break;
+        case TableFormat::text:
+            write_text(out, figures);
+            break;
+        case TableFormat::markdown:
+            write_markdown(out, figures);
+            break;
     }
     return 0;
 }

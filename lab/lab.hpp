@@ -28,24 +28,41 @@ constexpr std::int32_t picture_job_limit = 200;
 // "…". Returns the length written.
 std::size_t job_list_text(const Scenario& scenario, char* text, std::size_t room);
 
+// The forms in which the tick table and the figures are written.
+enum class TableFormat : std::uint8_t {
+    markdown,  // a Markdown table, the default
+    csv,       // RFC 4180: one header row, CRLF line ends, fields quoted where they need it
+    text,      // plain text in columns aligned by spaces
+};
+
 // Each of these builds the hierarchy of `scenario` into `*hierarchy` (nullptr if that failed)
 // and plays it; jobs still queued at the end stay there, as in the driver. Each returns 0, or -1
 // when memory ran out; what was written then is cut short.
 
-// The tick table, in Markdown: one row a tick with the job offered, where it was sent, whether it
-// was accepted, the job served ("job N", "none" when the dispatcher found every queue empty, or
-// a dash on a tick that serves nothing), the dispatcher state after the tick as (class, level),
-// and the jobs of every non-empty queue after the tick, oldest first, as
-// "c2/l1: 17 20; c3/l2: 1 4" (a dash when all are empty).
-std::int32_t write_table(const Scenario& scenario, std::FILE* out, ClassNode** hierarchy);
+// The tick table: one row a tick with the job offered, where it was sent, whether it was
+// accepted, the job served ("job N", "none" when the dispatcher found every queue empty, or a
+// dash on a tick that serves nothing), the dispatcher state after the tick as (class, level),
+// the jobs of every non-empty queue after the tick, oldest first, as "c2/l1: 17 20; c3/l2: 1 4"
+// (a dash when all are empty), and the tick's reason as tick_reason says it.
+// In CSV each number has a field of its own: tick, job, kind (empty for a job put straight),
+// class, level, offer, served (the job's id, "none", or empty on a tick that serves nothing),
+// last class, last level, the queues (empty when all are), the reason. In text the queues come
+// last, after the reason, since theirs is the one column with no bound on its width; the
+// scenario is played twice, once to measure the columns.
+std::int32_t write_table(const Scenario& scenario, std::FILE* out, ClassNode** hierarchy,
+                         TableFormat format = TableFormat::markdown);
 
-// The figures of each class, in Markdown: jobs offered, accepted, refused, served and still
+// The figures of each class: jobs offered, accepted, refused, served and still
 // queued at the end, the mean wait of those served (to one decimal, rounded half up), the longest
 // wait of those served and the longest wait so far of those still queued, a dash where there is
 // none. A wait is counted in ticks: the tick of service less the tick of the offer, or, for a job
 // still queued, the last tick less the tick of the offer. Jobs whose kind has no route, if any,
-// have a row "no route" of their own.
-std::int32_t write_figures(const Scenario& scenario, std::FILE* out, ClassNode** hierarchy);
+// have a row "no route" of their own after the classes, and then jobs whose route names a level
+// beyond the level count, if any, a row "no such level"; a class's refused jobs are therefore
+// those its full queues refused. In CSV a dash is an empty field; in text the heading is on two
+// lines, so that the figures fit 100 columns.
+std::int32_t write_figures(const Scenario& scenario, std::FILE* out, ClassNode** hierarchy,
+                           TableFormat format = TableFormat::markdown);
 
 // The picture's title: the scenario's sizes and its list of jobs, the list cut short when long.
 using PictureTitle = std::array<char, 256>;

@@ -46,10 +46,10 @@ int write_text(mlq::LabOutput output) {
     std::int32_t status = 0;
     switch (output) {
         case mlq::LabOutput::table:
-            status = mlq::write_table(options.scenario, stdout, &hierarchy);
+            status = mlq::write_table(options.scenario, stdout, &hierarchy, options.format);
             break;
         case mlq::LabOutput::figures:
-            status = mlq::write_figures(options.scenario, stdout, &hierarchy);
+            status = mlq::write_figures(options.scenario, stdout, &hierarchy, options.format);
             break;
         default:
             return mlq::run_report(options.scenario, "mlqlab", stdout, stderr, &hierarchy);

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "lab/lab.hpp"
 
@@ -79,6 +80,7 @@ enum Option : int {
     svg_option,
     gnuplot_option,
     step_option,
+    format_option,
     help_option,
     version_option,
     option_count
@@ -95,6 +97,7 @@ constexpr std::array<option, option_count> long_options{{
     {"svg", required_argument, nullptr, svg_option},
     {"gnuplot", no_argument, nullptr, gnuplot_option},
     {"step", no_argument, nullptr, step_option},
+    {"format", required_argument, nullptr, format_option},
     {"help", no_argument, nullptr, help_option},
     {"version", no_argument, nullptr, version_option},
     {nullptr, 0, nullptr, 0},
@@ -267,12 +270,28 @@ bool choose_output(std::FILE* err, int option, int* output, LabOptions* options)
     return true;
 }
 
+// Reads --format's value: the form of --table and --figures.
+bool read_format(std::FILE* err, const char* value, TableFormat* format) {
+    constexpr std::array<std::pair<const char*, TableFormat>, 3> formats{
+        {{"markdown", TableFormat::markdown},
+         {"csv", TableFormat::csv},
+         {"text", TableFormat::text}}};
+    for (const auto& [name, each] : formats) {
+        if (std::strcmp(value, name) == 0) {
+            *format = each;
+            return true;
+        }
+    }
+    return refuse_option(err, format_option, value, "the format is markdown, csv or text");
+}
+
 }  // namespace
 
 bool parse_options(int argc, char* const* argv, LabOptions* options, std::FILE* err) {
     options->scenario = fixed_run;
     options->output = LabOutput::report;
     options->svg_path = nullptr;
+    options->format = TableFormat::markdown;
     options->help = false;
     options->version = false;
     std::array<bool, option_count> given{};
@@ -313,6 +332,11 @@ bool parse_options(int argc, char* const* argv, LabOptions* options, std::FILE* 
                     return false;
                 }
                 break;
+            case format_option:
+                if (!read_format(err, optarg, &options->format)) {
+                    return false;
+                }
+                break;
             case help_option:
                 options->help = true;
                 break;
@@ -327,6 +351,11 @@ bool parse_options(int argc, char* const* argv, LabOptions* options, std::FILE* 
         return refuse(err, argv[optind], "mlqlab takes options only");
     }
     options->output = output_of(output);
+    // A form that nothing takes is told, unless all that is asked is --help or --version.
+    if (given[format_option] && output != table_option && output != figures_option &&
+        !options->help && !options->version) {
+        return refuse_option(err, format_option, nullptr, "give it with --table or --figures");
+    }
     return jobs == nullptr || read_jobs(jobs, options, err);
 }
 
@@ -342,7 +371,7 @@ void print_help(std::FILE* out) {
                  "Usage: mlqlab [--capacity=N] [--levels=N] [--ticks=N] [--serve-every=N]\n"
                  "              [--jobs=LIST]\n"
                  "              [--figures | --table | --svg=FILE | --gnuplot | --step]\n"
-                 "              [--help] [--version]\n"
+                 "              [--format=FORMAT] [--help] [--version]\n"
                  "\n"
                  "Plays a scenario on a hierarchy of four classes, each of N levels, every level\n"
                  "a queue of at most --capacity jobs, and writes mlqsim's report of it. Tick t\n"
@@ -364,15 +393,17 @@ void print_help(std::FILE* out) {
                  "  --jobs=LIST      at most %d items, separated by commas (default %s),\n"
                  "                   each a kind, from %d to %d, routed as\n"
                  "                   mlqsim routes it (0 to class 2 level 2, 1 to 1 1, 2 to 3 2,\n"
-                 "                   3 to 2 1; a route to a level beyond --levels is refused as\n"
-                 "                   a full queue is; any other kind has no route: refused, and\n"
+                 "                   3 to 2 1; a route to a level beyond --levels is refused:\n"
+                 "                   no such level; any other kind has no route: refused, and\n"
                  "                   shown as class 0, level 0), or C:L, a job put straight into\n"
                  "                   class C (1 to %d) at level L (1 to --levels)\n"
                  "  --table          write the tick table instead of the report; its served\n"
                  "                   column says \"none\" when the dispatcher found every queue\n"
-                 "                   empty, and \"—\" on a tick that does not dispatch\n"
+                 "                   empty, and \"—\" on a tick that does not dispatch; its last\n"
+                 "                   column says why the job was served or refused\n"
                  "  --figures        write what each class got instead of the report, and a row\n"
-                 "                   \"no route\" when some jobs had none; a wait is the tick\n"
+                 "                   \"no route\" when some jobs had none, and \"no such level\"\n"
+                 "                   when some were routed beyond --levels; a wait is the tick\n"
                  "                   served less the tick offered, a wait so far the last tick\n"
                  "                   less the tick offered; the mean is to one decimal, rounded\n"
                  "                   half up\n"
@@ -383,6 +414,8 @@ void print_help(std::FILE* out) {
                  "  --step           play the run in the terminal, a tick at a time, with each\n"
                  "                   queue's jobs drawn and the keys on screen; standard input\n"
                  "                   and output must be a terminal\n"
+                 "  --format=FORMAT  write --table or --figures as markdown (the default), csv\n"
+                 "                   (RFC 4180, for a spreadsheet) or text (aligned columns)\n"
                  "  --help           show this and exit\n"
                  "  --version        show the version and exit\n"
                  "\n"

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "lab/lab.hpp"
 #include "sim/scenario.hpp"
 
 namespace mlq {
@@ -26,6 +27,7 @@ struct LabOptions {
     std::array<JobSpec, job_list_limit> jobs;  // scenario.jobs points here
     LabOutput output;
     const char* svg_path;  // with LabOutput::svg
+    TableFormat format;    // of LabOutput::table and LabOutput::figures
     bool help;
     bool version;
 };

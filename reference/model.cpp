@@ -23,14 +23,21 @@ Model::Model(std::int32_t level_count, std::int32_t capacity, std::int32_t last_
               std::vector<std::deque<const mlq::Job*>>(static_cast<std::size_t>(level_count_))) {}
 
 std::int32_t Model::put(std::int32_t class_number, std::int32_t level, const mlq::Job* job) {
-    if (class_number < 1 || class_number > class_count || level < 1 || level > level_count_) {
+    if (class_number < 1 || class_number > class_count || level < 1) {
+        last_refusal_ = Refused::no_route;
+        return -1;
+    }
+    if (level > level_count_) {
+        last_refusal_ = Refused::no_level;
         return -1;
     }
     auto& queue = queues_[index(class_number)][index(level)];
     if (static_cast<std::int64_t>(queue.size()) == capacity_) {
+        last_refusal_ = Refused::queue_full;
         return -1;
     }
     queue.push_back(job);
+    last_refusal_ = Refused::not_refused;
     return 0;
 }
 
@@ -46,6 +53,7 @@ std::int32_t Model::route(const mlq::Job* job) {
         case 3:
             return put(2, 1, job);
         default:
+            last_refusal_ = Refused::no_route;
             return -1;
     }
 }
@@ -57,7 +65,8 @@ const mlq::Job* Model::dispatch() {
         if (std::none_of(levels.begin(), levels.end(), holds)) {
             continue;
         }
-        if (last_class_ != c) {
+        const bool class_changed = last_class_ != c;
+        if (class_changed) {
             last_class_ = c;
             last_level_ = 1;
         }
@@ -67,11 +76,13 @@ const mlq::Job* Model::dispatch() {
                 chosen = l;
             }
         }
+        const bool went_round = chosen == 0;
         for (std::int32_t l = 1; l <= level_count_ && chosen == 0; ++l) {
             if (holds(levels[index(l)])) {
                 chosen = l;
             }
         }
+        last_choice_ = Choice{c, chosen, class_changed, last_level_, went_round};
         last_level_ = chosen;
         const mlq::Job* job = levels[index(chosen)].front();
         levels[index(chosen)].pop_front();

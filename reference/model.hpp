@@ -13,6 +13,23 @@ namespace mlq_ref {
 // It keeps its own copy of the dispatcher state.
 class Model {
   public:
+    // Why the last put or route refused its job.
+    enum class Refused : std::uint8_t {
+        not_refused,  // it was stored
+        queue_full,   // its queue held `capacity` jobs already
+        no_route,     // its kind is not in the routing table, or its class does not exist
+        no_level,     // its level is beyond the level count
+    };
+
+    // How the last dispatch that handed out a job chose it.
+    struct Choice {
+        std::int32_t class_number;
+        std::int32_t level;
+        bool class_changed;   // the class differs from the one served before
+        std::int32_t memory;  // the level the search started above: 1 after a change of class
+        bool went_round;      // no level above `memory` held a job, so the search began again
+    };
+
     Model(std::int32_t level_count, std::int32_t capacity, std::int32_t last_class,
           std::int32_t last_level);
 
@@ -40,6 +57,13 @@ class Model {
     [[nodiscard]] std::int32_t last_level() const {
         return last_level_;
     }
+    [[nodiscard]] Refused last_refusal() const {
+        return last_refusal_;
+    }
+    // Meaningful once a dispatch has handed out a job.
+    [[nodiscard]] const Choice& last_choice() const {
+        return last_choice_;
+    }
     // The jobs of one queue, oldest first; class and level are 1-based and must exist.
     [[nodiscard]] const std::deque<const mlq::Job*>& queue(std::int32_t class_number,
                                                            std::int32_t level) const;
@@ -49,6 +73,8 @@ class Model {
     std::int32_t capacity_;
     std::int32_t last_class_;
     std::int32_t last_level_;
+    Refused last_refusal_ = Refused::not_refused;
+    Choice last_choice_{};
     std::vector<std::vector<std::deque<const mlq::Job*>>> queues_;  // [class - 1][level - 1]
 };
 

@@ -66,26 +66,55 @@ void for_each_queue(const ClassNode* hierarchy, Visit&& visit) {
     }
 }
 
-// What one tick did. The jobs belong to the tick until finish_tick releases them.
+// Why an offered job was refused.
+enum class Refusal : std::uint8_t {
+    none,           // it was accepted
+    full,           // its queue already held as many jobs as its capacity
+    no_route,       // its kind names no class and level
+    no_such_level,  // its route names a level beyond the scenario's level count
+    no_memory,      // its queue had room, but no link could be allocated for it
+};
+
+// Which step of the dispatcher's rule chose the level of the served job, within its class and
+// from the memory's level L (1 on a new turn): the lowest level above L that holds a job, or,
+// when none above L holds one, the lowest level that does.
+enum class LevelRule : std::uint8_t {
+    none,     // nothing was served
+    above,    // the lowest level above L that holds a job
+    wrapped,  // none above L holds a job: round to the lowest that does
+};
+
+// What one tick did, and why. The jobs belong to the tick until finish_tick releases them.
 struct Tick {
     std::int32_t number;
-    Job* offered;        // the job made on this tick
-    Place place;         // where it was sent
-    bool accepted;       // whether its queue took it
-    bool dispatched;     // whether the tick asked the dispatcher for a job
-    Job* served;         // the job handed out, or nullptr
-    Place served_place;  // where the served job was queued
+    Job* offered;          // the job made on this tick
+    Place place;           // where it was sent
+    bool accepted;         // whether its queue took it
+    Refusal refusal;       // why it was refused; Refusal::none when accepted
+    bool dispatched;       // whether the tick asked the dispatcher for a job
+    Place memory_before;   // the dispatcher state (last_class, last_level) before this tick
+    Job* served;           // the job handed out, or nullptr
+    Place served_place;    // where the served job was queued
+    bool new_turn;         // whether the served class is another than memory_before's class,
+                           // so that the memory went back to level 1 before the level was chosen
+    LevelRule level_rule;  // the step that chose served_place.level; LevelRule::none when
+                           // nothing was served
 };
 
 // Plays tick `number` of `scenario` on `hierarchy`: makes its job, offers it, and dispatches
-// when the tick is a serving one, filling `tick`. Returns 0, or -1 when the job could not be
-// allocated; then nothing was offered.
+// when the tick is a serving one, filling `tick` with what happened and why. Returns 0, or -1 when
+// the job could not be allocated; then nothing was offered.
 std::int32_t play_tick(ClassNode* hierarchy, const Scenario& scenario, std::int32_t number,
                        Tick* tick);
 
 // Releases what the tick leaves with the driver: a refused job, and the served one. An accepted
 // job that was not served stays in the hierarchy.
 void finish_tick(Tick* tick);
+
+// Takes every job still queued out of `hierarchy` and releases it, so that its queues are empty
+// as a fresh build leaves them, for a scenario to be played on it again. The dispatcher state is
+// left as it is.
+void empty_queues(ClassNode* hierarchy);
 
 // Plays every tick of `scenario` in order, handing each to `watch` (called as watch(tick), with
 // the hierarchy as the tick left it) before its jobs are released. Returns 0, or -1 when a job

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "reference/script.hpp"
+#include "sim/scenario.hpp"
 #include "tests/support/alloc_fail.hpp"
 #include "tests/support/side_by_side.hpp"
 
@@ -64,6 +65,49 @@ TEST(Differential, LibraryAgreesWithModelOnRandomScripts) {
     }
     if (std::getenv("MLQ_DIFF_SEED") == nullptr) {
         EXPECT_GE(operations, 1'000'000U);
+    }
+}
+
+// A random scenario of the lab: small queues and few levels, so that queues fill, routes name
+// levels that are not there and classes interrupt each other's turns.
+struct RandomScenario {
+    std::vector<mlq::JobSpec> jobs;
+    mlq::Scenario scenario;
+};
+
+RandomScenario random_scenario(std::uint32_t seed) {
+    std::mt19937 random(seed);
+    const auto between = [&](int low, int high) {
+        return static_cast<std::int32_t>(std::uniform_int_distribution<int>(low, high)(random));
+    };
+    RandomScenario made{
+        {}, {between(-1, 5), between(1, 5), between(1, 120), between(1, 4), nullptr, 0}};
+    const std::int32_t items = between(1, 10);
+    for (std::int32_t i = 0; i < items; ++i) {
+        if (between(0, 9) < 7) {
+            made.jobs.push_back({between(-1, 5), 0, 0});
+        } else {
+            made.jobs.push_back({-1, between(1, 4), between(1, made.scenario.level_count)});
+        }
+    }
+    made.scenario.jobs = made.jobs.data();
+    made.scenario.job_count = items;
+    return made;
+}
+
+// Each tick's account of why (the refusal's reason; the memory, the new turn and the step that
+// chose the level) against the model's own, which it keeps as it follows the rule.
+TEST(Differential, TickReasonsAgreeWithModelOnRandomScenarios) {
+    int mismatches = 0;
+    for (const std::uint32_t seed : seeds_to_run()) {
+        const RandomScenario made = random_scenario(seed);
+        if (const auto mismatch = mlq_ref::play_side_by_side(made.scenario)) {
+            ADD_FAILURE() << "seed " << seed << ", tick " << mismatch->step << ": "
+                          << mismatch->what << "\n  replay with MLQ_DIFF_SEED=" << seed;
+            if (++mismatches == 5) {
+                break;
+            }
+        }
     }
 }
 

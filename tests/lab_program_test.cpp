@@ -274,7 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct Accepted {
     std::string_view name;
     std::vector<std::string> args;
-    std::string_view last_line;  // of the table or figures written
+    std::string last_line;  // of the table or figures written
 };
 
 void PrintTo(const Accepted& row, std::ostream* out) {
@@ -282,6 +282,11 @@ void PrintTo(const Accepted& row, std::ostream* out) {
 }
 
 class LabAccepted : public testing::TestWithParam<Accepted> {};
+
+// The reason of tick 2 of mlqsim's run: class 2 served, its level by a new turn.
+const std::string class_two_turn =
+    "class 1 empty, so class 2; new turn, memory back at level 1, and level 1 is the only one "
+    "with a job";
 
 // Values at the limits, and options spelled every way getopt_long takes them, run; each row's
 // last line of output was worked out by hand.
@@ -301,36 +306,54 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Accepted{"TicksAsNextArgument",
                  {"--ticks", "3", "--table"},
-                 "| 2 | job 2, kind 3 | (2, 1) | accepted | job 2 | (2, 1) | c3/l2: 1 |"},
+                 "| 2 | job 2, kind 3 | (2, 1) | accepted | job 2 | (2, 1) | c3/l2: 1 | " +
+                     class_two_turn + " |"},
         Accepted{"TicksAfterEquals",
                  {"--ticks=3", "--table"},
-                 "| 2 | job 2, kind 3 | (2, 1) | accepted | job 2 | (2, 1) | c3/l2: 1 |"},
+                 "| 2 | job 2, kind 3 | (2, 1) | accepted | job 2 | (2, 1) | c3/l2: 1 | " +
+                     class_two_turn + " |"},
         Accepted{"NamesShortened",
                  {"--tick=3", "--tab"},
-                 "| 2 | job 2, kind 3 | (2, 1) | accepted | job 2 | (2, 1) | c3/l2: 1 |"},
+                 "| 2 | job 2, kind 3 | (2, 1) | accepted | job 2 | (2, 1) | c3/l2: 1 | " +
+                     class_two_turn + " |"},
         Accepted{"LowestKind",
                  {"--ticks=1", "--jobs=-2147483648", "--table"},
-                 "| 0 | job 0, kind -2147483648 | (0, 0) | refused | none | (1, 1) | — |"},
-        Accepted{"HighestKind",
-                 {"--ticks=1", "--jobs=2147483647", "--table"},
-                 "| 0 | job 0, kind 2147483647 | (0, 0) | refused | none | (1, 1) | — |"},
-        Accepted{"LowestCapacityNeverFills",
-                 {"--capacity=-2147483648", "--ticks=9", "--serve-every=2147483647", "--jobs=1",
-                  "--table"},
-                 "| 8 | job 8, kind 1 | (1, 1) | accepted | — | (1, 1) | c1/l1: 1 2 3 4 5 6 7 8 |"},
-        Accepted{"LevelsAtTheLimit",
-                 {"--levels=100", "--ticks=1", "--jobs=4:100", "--table"},
-                 "| 0 | job 0, put straight | (4, 100) | accepted | job 0 | (4, 100) | — |"},
+                 "| 0 | job 0, kind -2147483648 | (0, 0) | refused | none | (1, 1) | — | no route; "
+                 "every "
+                 "queue empty |"},
+        Accepted{
+            "HighestKind",
+            {"--ticks=1", "--jobs=2147483647", "--table"},
+            "| 0 | job 0, kind 2147483647 | (0, 0) | refused | none | (1, 1) | — | no route; every "
+            "queue empty |"},
+        Accepted{
+            "LowestCapacityNeverFills",
+            {"--capacity=-2147483648", "--ticks=9", "--serve-every=2147483647", "--jobs=1",
+             "--table"},
+            "| 8 | job 8, kind 1 | (1, 1) | accepted | — | (1, 1) | c1/l1: 1 2 3 4 5 6 7 8 | no "
+            "dispatch on this tick |"},
+        Accepted{
+            "LevelsAtTheLimit",
+            {"--levels=100", "--ticks=1", "--jobs=4:100", "--table"},
+            "| 0 | job 0, put straight | (4, 100) | accepted | job 0 | (4, 100) | — | classes 1 to "
+            "3 empty, so class 4; new turn, memory back at level 1, so level 100, the lowest "
+            "above it with a job |"},
         Accepted{"TicksAtTheLimit",
                  {"--ticks=10000", "--serve-every=1", "--figures"},
                  "| class 4 | 0 | 0 | 0 | 0 | 0 | — | — | — |"},
         Accepted{"ListAtTheLimit",
                  {"--jobs=" + ones(10000), "--figures"},
                  "| class 4 | 0 | 0 | 0 | 0 | 0 | — | — | — |"},
-        // A kind routed to level 2 with one level finds no queue and is refused as a full one.
-        Accepted{"RouteBeyondTheLevels",
-                 {"--levels=1", "--ticks=1", "--jobs=2", "--table"},
-                 "| 0 | job 0, kind 2 | (3, 2) | refused | none | (1, 1) | — |"}),
+        // A kind routed to level 2 with one level finds no queue there.
+        Accepted{
+            "RouteBeyondTheLevels",
+            {"--levels=1", "--ticks=1", "--jobs=2", "--table"},
+            "| 0 | job 0, kind 2 | (3, 2) | refused | none | (1, 1) | — | no such level; every "
+            "queue empty |"},
+        Accepted{"FormatGivenApart",
+                 {"--format", "text", "--ticks=1", "--figures"},
+                 "class 4        0         0           0       0       0          —             —  "
+                 "           —"}),
     mlq_test::RowName{});
 
 // Every option that the manual page or --help names is one that mlqlab takes, and every one it
@@ -363,9 +386,10 @@ TEST(LabPromises, OptionsOfThePageAndHelpAreThoseTaken) {
     for (const std::string& option : taken) {
         const bool valued = option == "--capacity" || option == "--levels" || option == "--ticks" ||
                             option == "--serve-every" || option == "--jobs";
-        const std::string given = option == "--svg" ? option + "=" + dir.path() + "/a.svg"
-                                  : valued          ? option + "=1"
-                                                    : option;
+        const std::string given = option == "--svg"      ? option + "=" + dir.path() + "/a.svg"
+                                  : option == "--format" ? option + "=csv"
+                                  : valued               ? option + "=1"
+                                                         : option;
         const Outcome outcome = option == "--help" ? run_lab({option}) : run_lab({given, "--help"});
         EXPECT_EQ(outcome.status, 0) << option << ": " << outcome.err;
     }

@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "lab/lab.hpp"
+#include "lab/reason.hpp"
 #include "sim/report.hpp"
 #include "tests/support/alloc_fail.hpp"
 #include "tests/support/helpers.hpp"
 #include "tests/support/run_record.hpp"
+#include "tests/support/side_by_side.hpp"
 #include "tests/support/teardown.hpp"
 
 namespace {
@@ -51,6 +53,19 @@ constexpr JobSpec straight(std::int32_t c, std::int32_t l) {
 }
 
 using mlq_test::written;
+
+const auto markdown_table = mlq_test::in_format(mlq::write_table, mlq::TableFormat::markdown);
+const auto markdown_figures = mlq_test::in_format(mlq::write_figures, mlq::TableFormat::markdown);
+
+// The reason of each tick of `scenario`, in words.
+std::vector<std::string> reasons_of(const mlq::Scenario& scenario) {
+    std::vector<std::string> reasons;
+    mlq::ClassNode* hierarchy = nullptr;
+    mlq::play_scenario(scenario, &hierarchy,
+                       [&](const mlq::Tick& tick) { reasons.push_back(mlq::reason_text(tick)); });
+    mlq_ref::release_run(hierarchy);
+    return reasons;
+}
 
 std::string report_of(const mlq::Scenario& scenario) {
     return written(
@@ -93,10 +108,12 @@ std::string report_from(const std::vector<TickRecord>& ticks) {
     return text;
 }
 
+// The table, with the reasons of the ticks in words (which the model checks apart) last.
 std::string table_from(const std::vector<TickRecord>& ticks, const mlq::Scenario& scenario) {
+    const std::vector<std::string> reasons = reasons_of(scenario);
     std::string table =
         "| tick | job offered | its class and level | offer | served | state after | queued "
-        "after the tick |\n|---|---|---|---|---|---|---|\n";
+        "after the tick | reason |\n|---|---|---|---|---|---|---|---|\n";
     for (const TickRecord& tick : ticks) {
         const JobSpec& item = scenario.jobs[tick.job % scenario.job_count];
         std::string queues;
@@ -115,14 +132,16 @@ std::string table_from(const std::vector<TickRecord>& ticks, const mlq::Scenario
                  " | " + pair(tick.class_number, tick.level) + " | " +
                  (tick.accepted ? "accepted" : "refused") + " | " + mlq_doc::served_text(tick) +
                  " | " + pair(tick.last_class, tick.last_level) + " | " +
-                 (queues.empty() ? "—" : queues) + " |\n";
+                 (queues.empty() ? "—" : queues) + " | " +
+                 reasons.at(static_cast<std::size_t>(tick.tick)) + " |\n";
     }
     return table;
 }
 
 // The figures, job by job: each job's class, its wait if served, or its wait so far if still
-// queued at the end.
-std::string figures_from(const std::vector<TickRecord>& ticks) {
+// queued at the end. A job sent to a level beyond `level_count` is counted as no class's (row
+// -1), as one with no route is (row 0).
+std::string figures_from(const std::vector<TickRecord>& ticks, std::int32_t level_count) {
     struct Job {
         std::int32_t class_number = 0;
         bool accepted = false;
@@ -130,7 +149,8 @@ std::string figures_from(const std::vector<TickRecord>& ticks) {
     };
     std::map<std::int32_t, Job> jobs;
     for (const TickRecord& tick : ticks) {
-        jobs[tick.job] = Job{tick.class_number, tick.accepted};
+        const bool no_level = tick.class_number > 0 && tick.level > level_count;
+        jobs[tick.job] = Job{no_level ? -1 : tick.class_number, tick.accepted};
         if (tick.served >= 0) {
             jobs.at(tick.served).served = tick.tick;
         }
@@ -143,7 +163,7 @@ std::string figures_from(const std::vector<TickRecord>& ticks) {
     const auto dash_or = [](std::int32_t value) {
         return value < 0 ? std::string("—") : std::to_string(value);
     };
-    for (const std::int32_t class_number : {1, 2, 3, 4, 0}) {
+    for (const std::int32_t class_number : {1, 2, 3, 4, 0, -1}) {
         std::int32_t offered = 0;
         std::int32_t accepted = 0;
         std::int32_t served = 0;
@@ -166,18 +186,21 @@ std::string figures_from(const std::vector<TickRecord>& ticks) {
                 longest_queued = std::max(longest_queued, last_tick - id);
             }
         }
-        if (class_number == 0 && offered == 0) {
+        if (class_number <= 0 && offered == 0) {
             continue;
         }
         // Rounded half up; the waits are whole ticks, so a mean is never within a rounding
         // error of a half but on it.
         std::array<char, 32> mean{};
         std::snprintf(mean.data(), mean.size(), "%.1f", total_wait / served + 1e-9);
-        table += (class_number == 0 ? "| no route" : "| class " + std::to_string(class_number)) +
-                 " | " + std::to_string(offered) + " | " + std::to_string(accepted) + " | " +
-                 std::to_string(offered - accepted) + " | " + std::to_string(served) + " | " +
-                 std::to_string(queued) + " | " + (served == 0 ? "—" : std::string(mean.data())) +
-                 " | " + dash_or(longest_wait) + " | " + dash_or(longest_queued) + " |\n";
+        const std::string name = class_number == 0    ? "no route"
+                                 : class_number == -1 ? "no such level"
+                                                      : "class " + std::to_string(class_number);
+        table += "| " + name + " | " + std::to_string(offered) + " | " + std::to_string(accepted) +
+                 " | " + std::to_string(offered - accepted) + " | " + std::to_string(served) +
+                 " | " + std::to_string(queued) + " | " +
+                 (served == 0 ? "—" : std::string(mean.data())) + " | " + dash_or(longest_wait) +
+                 " | " + dash_or(longest_queued) + " |\n";
     }
     return table;
 }
@@ -195,14 +218,20 @@ TEST_P(LabScenario, TableIsTheRecordedRunTickByTick) {
     const mlq::Scenario scenario = scenario_of(GetParam());
     const std::vector<TickRecord> ticks = mlq_doc::record(scenario);
     ASSERT_EQ(ticks.size(), static_cast<std::size_t>(scenario.tick_count));
-    EXPECT_EQ(written(mlq::write_table, scenario), table_from(ticks, scenario));
+    EXPECT_EQ(written(markdown_table, scenario), table_from(ticks, scenario));
 }
 
 TEST_P(LabScenario, FiguresAreWhatEachClassGotInTheRecordedRun) {
     const mlq::Scenario scenario = scenario_of(GetParam());
     const std::vector<TickRecord> ticks = mlq_doc::record(scenario);
     ASSERT_EQ(ticks.size(), static_cast<std::size_t>(scenario.tick_count));
-    EXPECT_EQ(written(mlq::write_figures, scenario), figures_from(ticks));
+    EXPECT_EQ(written(markdown_figures, scenario), figures_from(ticks, scenario.level_count));
+}
+
+// Why each tick went as it did, against the model's own account of the same run.
+TEST_P(LabScenario, ReasonsAreTheModelsOwn) {
+    const auto mismatch = mlq_ref::play_side_by_side(scenario_of(GetParam()));
+    EXPECT_EQ(mismatch, std::nullopt) << "tick " << mismatch->step << ": " << mismatch->what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -220,7 +249,15 @@ INSTANTIATE_TEST_SUITE_P(
         LabCase{"KindsWithoutRoute", 4, 3, 12, 2, {kind(0), kind(4), kind(-1), kind(1)}},
         LabCase{"NeverFullServedRarely", -1, 2, 40, 7, {kind(3), straight(4, 2), kind(0)}},
         LabCase{"OneLevelEveryTick", 1, 1, 20, 1, {straight(2, 1), kind(1), kind(3)}},
-        LabCase{"CapacityZeroRefusesAll", 0, 3, 10, 3, {kind(1), straight(3, 3)}}),
+        LabCase{"CapacityZeroRefusesAll", 0, 3, 10, 3, {kind(1), straight(3, 3)}},
+        LabCase{"RoutesBeyondOneLevel", 2, 1, 24, 3, {kind(0), kind(1), kind(2), kind(3), kind(4)}},
+        LabCase{"FiveLevelsSomeEmpty",
+                3,
+                5,
+                40,
+                2,
+                {straight(1, 2), straight(1, 5), kind(1), straight(2, 4), kind(3), straight(1, 5),
+                 straight(4, 3), kind(2)}}),
     mlq_test::RowName{});
 
 TEST(LabDefaults, ReportIsMlqsimsByteForByte) {
@@ -235,13 +272,18 @@ TEST(LabDefaults, EachScenarioStartsFromAFreshDispatcher) {
     const mlq::Scenario scenario{4, 2, 4, 3, jobs.data(), 4};
     mlq::last_class = 1;
     mlq::last_level = 2;
-    EXPECT_EQ(written(mlq::write_table, scenario),
+    EXPECT_EQ(written(markdown_table, scenario),
               "| tick | job offered | its class and level | offer | served | state after | queued "
-              "after the tick |\n|---|---|---|---|---|---|---|\n"
-              "| 0 | job 0, kind 9 | (0, 0) | refused | none | (1, 1) | — |\n"
-              "| 1 | job 1, put straight | (1, 1) | accepted | — | (1, 1) | c1/l1: 1 |\n"
-              "| 2 | job 2, put straight | (1, 2) | accepted | — | (1, 1) | c1/l1: 1; c1/l2: 2 |\n"
-              "| 3 | job 3, kind 9 | (0, 0) | refused | job 2 | (1, 2) | c1/l1: 1 |\n");
+              "after the tick | reason |\n|---|---|---|---|---|---|---|---|\n"
+              "| 0 | job 0, kind 9 | (0, 0) | refused | none | (1, 1) | — | no route; every queue "
+              "empty |\n"
+              "| 1 | job 1, put straight | (1, 1) | accepted | — | (1, 1) | c1/l1: 1 | no "
+              "dispatch on this tick |\n"
+              "| 2 | job 2, put straight | (1, 2) | accepted | — | (1, 1) | c1/l1: 1; c1/l2: 2 | "
+              "no dispatch on this tick |\n"
+              "| 3 | job 3, kind 9 | (0, 0) | refused | job 2 | (1, 2) | c1/l1: 1 | no route; "
+              "class 1 has jobs; memory at level 1, so level 2, the lowest above it with a job "
+              "|\n");
 }
 
 // A queue's list longer than any buffer on its way: job 0 is served on tick 0, and jobs 1 to
@@ -253,10 +295,104 @@ TEST(LabTable, LongQueueListIsWhole) {
     for (int id = 1; id < 1100; ++id) {
         want += " " + std::to_string(id);
     }
-    want += " |\n";
-    const std::string table = written(mlq::write_table, scenario);
+    want += " | no dispatch on this tick |\n";
+    const std::string table = written(markdown_table, scenario);
     ASSERT_GT(table.size(), want.size());
     EXPECT_EQ(table.substr(table.size() - want.size()), want);
+}
+
+struct ReasonCase {
+    std::string_view name;
+    mlq::Scenario scenario;
+    std::int32_t tick;
+    std::string_view reason;  // worked by hand from the rule
+};
+
+void PrintTo(const ReasonCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+const std::vector<JobSpec> round_robin_jobs{straight(1, 1), straight(1, 2), straight(1, 3)};
+const std::vector<JobSpec> class_two_level_two{kind(0)};
+const std::vector<JobSpec> class_three_level_two{kind(2)};
+const std::vector<JobSpec> class_four_level_one{straight(4, 1)};
+const std::vector<JobSpec> level_two_alone{straight(1, 2)};
+const std::vector<JobSpec> no_route{kind(4)};
+
+class LabReason : public testing::TestWithParam<ReasonCase> {};
+
+TEST_P(LabReason, SaysWhyInTheWorkedWords) {
+    const ReasonCase& row = GetParam();
+    EXPECT_EQ(reasons_of(row.scenario).at(static_cast<std::size_t>(row.tick)), row.reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LabReason,
+    testing::Values(
+        ReasonCase{"FirstServiceGoesRoundToLevelOne", mlq::fixed_run, 0,
+                   "class 1 has jobs; memory at level 1, no job above it, so round to level 1"},
+        ReasonCase{"TickThatDoesNotDispatch", mlq::fixed_run, 1, "no dispatch on this tick"},
+        ReasonCase{"ClassTwoTurnWithLevelOneAlone", mlq::fixed_run, 2,
+                   "class 1 empty, so class 2; new turn, memory back at level 1, and level 1 is "
+                   "the only one with a job"},
+        ReasonCase{"FullQueueOnATickThatDoesNotDispatch", mlq::fixed_run, 13,
+                   "queue full; no dispatch on this tick"},
+        ReasonCase{"FullQueueAndClassOneBackFromClassTwo", mlq::fixed_run, 16,
+                   "queue full; class 1 has jobs; new turn, memory back at level 1, and level 1 "
+                   "is the only one with a job"},
+        // Jobs 0, 1, 2, 3 leave from levels 1, 2, 3, 1.
+        ReasonCase{"NextLevelUp",
+                   {4, 3, 12, 2, round_robin_jobs.data(), 3},
+                   2,
+                   "class 1 has jobs; memory at level 1, so level 2, the lowest above it with a "
+                   "job"},
+        ReasonCase{"RoundFromTheTopLevel",
+                   {4, 3, 12, 2, round_robin_jobs.data(), 3},
+                   6,
+                   "class 1 has jobs; memory at level 3, no job above it, so round to level 1"},
+        // The memory at 2 and level 2 the only one that holds a job: round, to level 2 again.
+        ReasonCase{"RoundToTheSameLevel",
+                   {4, 3, 2, 1, level_two_alone.data(), 1},
+                   1,
+                   "class 1 has jobs; memory at level 2, no job above it, so round to level 2"},
+        ReasonCase{"ClassTwoTurnAboveLevelOne",
+                   {4, 3, 1, 1, class_two_level_two.data(), 1},
+                   0,
+                   "class 1 empty, so class 2; new turn, memory back at level 1, so level 2, the "
+                   "lowest above it with a job"},
+        ReasonCase{"ClassThree",
+                   {4, 3, 1, 1, class_three_level_two.data(), 1},
+                   0,
+                   "classes 1 and 2 empty, so class 3; new turn, memory back at level 1, so level "
+                   "2, the lowest above it with a job"},
+        ReasonCase{"ClassFour",
+                   {4, 3, 1, 1, class_four_level_one.data(), 1},
+                   0,
+                   "classes 1 to 3 empty, so class 4; new turn, memory back at level 1, and level "
+                   "1 is the only one with a job"},
+        ReasonCase{"NoRouteAndNothingToServe",
+                   {4, 3, 1, 1, no_route.data(), 1},
+                   0,
+                   "no route; every queue empty"},
+        ReasonCase{"RouteBeyondTheLevels",
+                   {4, 1, 1, 1, class_two_level_two.data(), 1},
+                   0,
+                   "no such level; every queue empty"}),
+    mlq_test::RowName{});
+
+// A queue with room whose link cannot be allocated refuses the job for want of memory, not as a
+// full queue. The build makes 28 records and tick 0 its job before the link.
+TEST(LabReasonMemory, LinkThatCannotBeMadeIsNoMemory) {
+    MLQ_SKIP_WITHOUT_SEAM();
+    const std::vector<JobSpec> jobs{kind(1)};
+    const mlq::Scenario scenario{4, 3, 1, 1, jobs.data(), 1};
+    std::vector<std::string> reasons;
+    {
+        const mlq_test::FailNthAllocation failure{30};
+        reasons = reasons_of(scenario);
+        EXPECT_TRUE(failure.failed());
+    }
+    EXPECT_EQ(reasons, std::vector<std::string>{"no memory; every queue empty"});
 }
 
 struct FiguresCase {
@@ -283,7 +419,7 @@ TEST_P(LabFigures, AreTheHandWorkedOnes) {
     const FiguresCase& row = GetParam();
     const mlq::Scenario scenario{
         4, 3, row.tick_count, 2, row.jobs.data(), static_cast<std::int32_t>(row.jobs.size())};
-    EXPECT_EQ(written(mlq::write_figures, scenario),
+    EXPECT_EQ(written(markdown_figures, scenario),
               "| class | jobs offered | accepted | refused | served | still queued at the end | "
               "mean wait of those served | longest wait of those served | longest wait so far "
               "of those still queued |\n|---|---:|---:|---:|---:|---:|---:|---:|---:|\n" +
@@ -416,7 +552,16 @@ TEST(LabMemory, EachWriterReportsExhaustionAndLeavesNothing) {
     };
     // The picture's two arrays come before the build.
     for (const auto& [write, before] :
-         {std::pair{Writer{mlq::write_table}, 0}, std::pair{Writer{mlq::write_figures}, 0},
+         {std::pair{
+              Writer{[](const mlq::Scenario&played, std::FILE*out, mlq::ClassNode**hierarchy) {
+                  return mlq::write_table(played, out, hierarchy);
+              }},
+              0},
+          std::pair{
+              Writer{[](const mlq::Scenario&played, std::FILE*out, mlq::ClassNode**hierarchy) {
+                  return mlq::write_figures(played, out, hierarchy);
+              }},
+              0},
           std::pair{picture_input, 2}}) {
         std::FILE* file = std::tmpfile();
         ASSERT_NE(file, nullptr);

@@ -41,6 +41,16 @@ std::string written(Writer write, const mlq::Scenario& scenario) {
     return text;
 }
 
+// `write`, one of mlqlab's writers that take their form last, in `format`, in the form that
+// `written` calls a writer.
+template <class Writer, class Format>
+auto in_format(Writer write, Format format) {
+    return
+        [write, format](const mlq::Scenario& scenario, std::FILE* out, mlq::ClassNode** hierarchy) {
+            return write(scenario, out, hierarchy, format);
+        };
+}
+
 // The run's report exactly as the program must write it.
 const std::string& expected_report();
 

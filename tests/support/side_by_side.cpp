@@ -1,5 +1,7 @@
 #include "tests/support/side_by_side.hpp"
 
+#include <array>
+#include <cstdio>
 #include <deque>
 #include <set>
 
@@ -233,6 +235,105 @@ std::optional<Mismatch> run_side_by_side(const Script& script, FailureProbe fail
                         std::to_string(sides.still_waiting()) + " accepted jobs never came out"};
     }
     return std::nullopt;
+}
+
+namespace {
+
+std::string place_name(std::int32_t class_number, std::int32_t level) {
+    std::array<char, 32> name{};
+    std::snprintf(name.data(), name.size(), "(%d, %d)", class_number, level);
+    return name.data();
+}
+
+mlq::Refusal refusal_of(Model::Refused refused) {
+    switch (refused) {
+        case Model::Refused::queue_full:
+            return mlq::Refusal::full;
+        case Model::Refused::no_route:
+            return mlq::Refusal::no_route;
+        case Model::Refused::no_level:
+            return mlq::Refusal::no_such_level;
+        case Model::Refused::not_refused:
+            break;
+    }
+    return mlq::Refusal::none;
+}
+
+// What differs between one tick of the driver and the same tick of the model, or "".
+std::string tick_differences(const mlq::Scenario& scenario, const mlq::Tick& tick, Model& model) {
+    const mlq::JobSpec& item = scenario.jobs[tick.number % scenario.job_count];
+    const std::int32_t status = item.class_number != 0
+                                    ? model.put(item.class_number, item.level, tick.offered)
+                                    : model.route(tick.offered);
+    if (tick.accepted != (status == 0)) {
+        return tick.accepted ? "accepted, the model refused" : "refused, the model accepted";
+    }
+    if (tick.refusal != refusal_of(model.last_refusal())) {
+        return "refused for another reason than the model's";
+    }
+    const std::string before = place_name(model.last_class(), model.last_level());
+    if (place_name(tick.memory_before.class_number, tick.memory_before.level) != before) {
+        return "memory before the dispatch " +
+               place_name(tick.memory_before.class_number, tick.memory_before.level) +
+               ", the model's " + before;
+    }
+    const mlq::Job* want = tick.dispatched ? model.dispatch() : nullptr;
+    if (tick.served != want) {
+        return "served " + job_name(tick.served) + ", the model " + job_name(want);
+    }
+    if (tick.served == nullptr) {
+        if (tick.level_rule != mlq::LevelRule::none || tick.new_turn) {
+            return "served nothing, yet says how it chose";
+        }
+    } else {
+        const Model::Choice& choice = model.last_choice();
+        if (tick.served_place.class_number != choice.class_number ||
+            tick.served_place.level != choice.level) {
+            return "served from " +
+                   place_name(tick.served_place.class_number, tick.served_place.level) +
+                   ", the model from " + place_name(choice.class_number, choice.level);
+        }
+        if (tick.new_turn != choice.class_changed) {
+            return tick.new_turn ? "a new turn, the model's class went on"
+                                 : "the class went on, the model's began a new turn";
+        }
+        const std::int32_t memory = tick.new_turn ? 1 : tick.memory_before.level;
+        if (memory != choice.memory) {
+            return "searched above level " + std::to_string(memory) + ", the model above " +
+                   std::to_string(choice.memory);
+        }
+        const bool round = tick.level_rule == mlq::LevelRule::wrapped;
+        if (tick.level_rule == mlq::LevelRule::none || round != choice.went_round) {
+            return round ? "went round, the model did not" : "did not go round, the model did";
+        }
+    }
+    if (mlq::last_class != model.last_class() || mlq::last_level != model.last_level()) {
+        return "memory after the tick " + place_name(mlq::last_class, mlq::last_level) +
+               ", the model's " + place_name(model.last_class(), model.last_level());
+    }
+    return {};
+}
+
+}  // namespace
+
+std::optional<Mismatch> play_side_by_side(const mlq::Scenario& scenario) {
+    Model model(scenario.level_count, scenario.capacity, 1, 1);
+    std::optional<Mismatch> mismatch;
+    mlq::ClassNode* hierarchy = nullptr;
+    const std::int32_t status =
+        mlq::play_scenario(scenario, &hierarchy, [&](const mlq::Tick& tick) {
+            if (mismatch) {
+                return;
+            }
+            if (std::string what = tick_differences(scenario, tick, model); !what.empty()) {
+                mismatch = Mismatch{static_cast<std::size_t>(tick.number), what};
+            }
+        });
+    release_run(hierarchy);
+    if (!mismatch && status != 0) {
+        mismatch = Mismatch{0, "the run ran out of memory"};
+    }
+    return mismatch;
 }
 
 }  // namespace mlq_ref
