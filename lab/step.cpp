@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "lab/lab.hpp"
+#include "lab/reason.hpp"
 
 namespace mlq {
 
@@ -98,9 +99,30 @@ std::vector<ScreenLine> top_lines(const StepRun& run, const StepTick& tick, int 
         add(served, concat(" from ", place_text(tick.served_place)));
     }
 
-    if (!tick.reason.empty()) {
-        add(lines[3], "why     ", Ink::label);
-        add(lines[3], tick.reason);
+    // The reason, wrapped at its words under its label when it is longer than the screen is
+    // wide, on as many lines as it needs.
+    const std::size_t indent = std::string_view("why     ").size();
+    const std::size_t room =
+        std::max<std::size_t>(static_cast<std::size_t>(std::max(width, 0)), indent + 20) - indent;
+    std::string_view rest = tick.reason;
+    std::size_t line = 3;
+    while (!rest.empty()) {
+        if (line == lines.size()) {
+            lines.emplace_back();
+        }
+        add(lines[line], line == 3 ? "why     " : std::string(indent, ' '),
+            line == 3 ? Ink::label : Ink::plain);
+        std::size_t cut = rest.size();
+        if (cut > room) {
+            const std::size_t space = rest.rfind(' ', room);
+            cut = space == std::string_view::npos || space == 0 ? room : space;
+        }
+        add(lines[line], std::string(rest.substr(0, cut)));
+        rest.remove_prefix(cut);
+        while (!rest.empty() && rest.front() == ' ') {
+            rest.remove_prefix(1);
+        }
+        ++line;
     }
     return lines;
 }
@@ -256,7 +278,7 @@ std::int32_t record_step_run(const Scenario& scenario, StepRun* run, ClassNode**
                       tick.served == nullptr ? -1 : tick.served->id,
                       tick.served_place,
                       Place{last_class, last_level},
-                      {}};
+                      reason_text(tick)};
         if (tick.accepted) {
             run->queues[queue_index(*run, tick.place)].push_back(
                 StepJob{tick.offered->id, step_never});
@@ -282,9 +304,9 @@ std::span<const StepJob> queue_after(const StepRun& run, Place place, std::int32
     return {begin, end};
 }
 
-int class_rows(int height) {
-    // The four lines above the classes, a rule, and the line of keys.
-    return std::max(0, height - 6);
+int class_rows(const StepScreen& screen, int height) {
+    // The lines above the classes, a rule, and the line of keys.
+    return std::max(0, height - static_cast<int>(screen.top.size()) - 2);
 }
 
 void step_key(const StepRun& run, StepKey key, int rows, StepView* view) {
@@ -377,7 +399,7 @@ void step_digit(const StepRun& run, char digit, StepView* view) {
 }
 
 void clamp_scroll(const StepScreen& screen, int height, StepView* view) {
-    const int rows = class_rows(height);
+    const int rows = class_rows(screen, height);
     const int lines = static_cast<int>(screen.classes.size());
     view->scroll = std::clamp(view->scroll, 0, std::max(0, lines - rows));
 }
@@ -396,7 +418,7 @@ StepScreen step_screen(const StepRun& run, const StepView& view, int width) {
 ScreenLine rule_line(const StepScreen& screen, const StepView& view, int width, int height) {
     ScreenLine line;
     add(line, std::string(2, rule), Ink::box);
-    const int rows = class_rows(height);
+    const int rows = class_rows(screen, height);
     const int lines = static_cast<int>(screen.classes.size());
     if (lines > rows && rows > 0) {
         const int last = std::min(lines, view.scroll + rows);
@@ -437,7 +459,7 @@ std::vector<std::string> screen_text(const StepScreen& screen, const StepView& v
         put(line);
     }
     put(rule_line(screen, view, width, height));
-    const int rows = class_rows(height);
+    const int rows = class_rows(screen, height);
     for (int row = 0; row < rows; ++row) {
         const auto at = static_cast<std::size_t>(view.scroll + row);
         put(at < screen.classes.size() ? screen.classes[at] : ScreenLine{});

@@ -121,8 +121,8 @@ struct StepScreen {
 constexpr int step_min_width = 40;
 constexpr int step_min_height = 8;
 
-// The rows of a screen of `height` that show classes.
-int class_rows(int height);
+// The rows of `screen`, on a terminal of `height`, that show classes.
+int class_rows(const StepScreen& screen, int height);
 
 // Applies `key` to `view`, the classes' window being `rows` lines high. Moving never leaves
 // the run: a key that cannot move says why in view->said.

@@ -119,7 +119,7 @@ void draw(const StepScreen& screen, const StepView& view, bool colour) {
         draw_line(row++, line, colour);
     }
     draw_line(row++, rule_line(screen, view, COLS, LINES), colour);
-    const int rows = class_rows(LINES);
+    const int rows = class_rows(screen, LINES);
     for (int at = 0; at < rows; ++at) {
         const auto index = static_cast<std::size_t>(view.scroll + at);
         if (index < screen.classes.size()) {
@@ -239,18 +239,18 @@ int run_step(const Scenario& scenario, std::FILE* err, ClassNode** hierarchy) {
     noecho();
     keypad(stdscr, TRUE);
     set_escdelay(100);
-    // The cursor is hidden only once the view's own screen is up: a terminal that keeps the
-    // cursor's state with each screen (as tmux does) would otherwise show the shell's screen
-    // again without a cursor.
+    // The cursor is hidden only once the view's own screen is up, so that a terminal that keeps
+    // the cursor's state with each screen never has it hidden on the shell's.
     refresh();
     curs_set(0);
     timeout(key_wait_ms);
 
     StepView view;
+    StepScreen screen;
     bool changed = true;
     while (!view.done && stop_signal == 0) {
         if (changed) {
-            const StepScreen screen = step_screen(run, view, COLS);
+            screen = step_screen(run, view, COLS);
             clamp_scroll(screen, LINES, &view);
             draw(screen, view, colour);
             changed = false;
@@ -264,7 +264,7 @@ int run_step(const Scenario& scenario, std::FILE* err, ClassNode** hierarchy) {
         if (key >= '0' && key <= '9') {
             step_digit(run, static_cast<char>(key), &view);
         } else if (key_of(key, &step)) {
-            step_key(run, step, class_rows(LINES), &view);
+            step_key(run, step, class_rows(screen, LINES), &view);
         }
     }
     endwin();

@@ -285,20 +285,45 @@ TEST(StepScreen, MarksTheMemoryTheServiceAndTheOffer) {
 TEST(StepScreen, ScrollStaysWithinTheClasses) {
     const mlq::StepRun& run = default_run();
     mlq::StepView view;
-    const int height = 12;  // six lines of classes out of sixteen
     const mlq::StepScreen screen = mlq::step_screen(run, view, 80);
-    for (const auto& [scroll, kept] : {std::pair{-5, 0}, std::pair{3, 3}, std::pair{10, 10},
-                                       std::pair{11, 10}, std::pair{400, 10}}) {
+    // Tick 0's reason takes two lines at 80 columns: five lines above the classes.
+    ASSERT_EQ(screen.top.size(), 5U);
+    const int height = 12;  // five lines of classes out of sixteen
+    ASSERT_EQ(mlq::class_rows(screen, height), 5);
+    for (const auto& [scroll, kept] : {std::pair{-5, 0}, std::pair{3, 3}, std::pair{11, 11},
+                                       std::pair{12, 11}, std::pair{400, 11}}) {
         view.scroll = scroll;
         mlq::clamp_scroll(screen, height, &view);
         EXPECT_EQ(view.scroll, kept) << scroll;
     }
-    view.scroll = 10;
-    EXPECT_NE(text_of(mlq::rule_line(screen, view, 80, height)).find(" lines 11-16 of 16 "),
+    view.scroll = 11;
+    EXPECT_NE(text_of(mlq::rule_line(screen, view, 80, height)).find(" lines 12-16 of 16 "),
               std::string::npos);
     // When all fit, the rule is a rule alone.
     view.scroll = 0;
     EXPECT_EQ(text_of(mlq::rule_line(screen, view, 80, 24)), std::string(80, mlq::rule));
+}
+
+// A reason longer than the screen is wide is wrapped at its words, under its label, and none
+// of it is lost.
+TEST(StepScreen, WrapsTheReasonAtItsWords) {
+    const mlq::StepRun& run = default_run();
+    mlq::StepView view;
+    view.tick = 16;
+    const std::string& reason = run.ticks[16].reason;
+    for (const int width : {mlq::step_min_width, 60, 80, 200}) {
+        const mlq::StepScreen screen = mlq::step_screen(run, view, width);
+        std::string joined;
+        for (std::size_t at = 3; at < screen.top.size(); ++at) {
+            const std::string line = text_of(screen.top[at]);
+            EXPECT_LE(line.size(), static_cast<std::size_t>(width)) << line;
+            ASSERT_EQ(line.substr(0, 8), at == 3 ? "why     " : "        ");
+            joined += (joined.empty() ? "" : " ") + line.substr(8);
+        }
+        EXPECT_EQ(joined, reason) << width;
+        EXPECT_EQ(screen.top.size() > 4, reason.size() + 8 > static_cast<std::size_t>(width))
+            << width;
+    }
 }
 
 }  // namespace
