@@ -146,6 +146,13 @@ ScreenLine rule_line(const StepScreen& screen, const StepView& view, int width, 
 std::vector<std::string> screen_text(const StepScreen& screen, const StepView& view, int width,
                                      int height);
 
+// Draws `screen` on the current ncurses screen and shows it, in colour when `colour` (the
+// colours having been started by start_step_colours).
+void draw_step(const StepScreen& screen, const StepView& view, bool colour);
+
+// Sets up the colours of each class and of a refusal on the current ncurses screen.
+void start_step_colours();
+
 // Plays `scenario` on the terminal of standard input and output until the user quits. Returns
 // mlqlab's exit status: 0, 1 when memory ran out, 2 (one line on `err`) without a terminal.
 int run_step(const Scenario& scenario, std::FILE* err, ClassNode** hierarchy);

@@ -47,7 +47,9 @@ bool use_colour() {
     return has_colors() && (no_colour == nullptr || *no_colour == '\0');
 }
 
-void start_colours() {
+}  // namespace
+
+void start_step_colours() {
     start_color();
     use_default_colors();
     const bool many = COLORS >= 256;
@@ -57,6 +59,8 @@ void start_colours() {
     }
     init_pair(alert_pair, COLORS >= 256 ? alert_hue.many : alert_hue.eight, -1);
 }
+
+namespace {
 
 chtype attributes(const Span& span, bool colour) {
     const auto hue = [&](std::int32_t class_number) -> chtype {
@@ -106,7 +110,9 @@ void draw_line(int row, const ScreenLine& line, bool colour) {
     }
 }
 
-void draw(const StepScreen& screen, const StepView& view, bool colour) {
+}  // namespace
+
+void draw_step(const StepScreen& screen, const StepView& view, bool colour) {
     erase();
     if (COLS < step_min_width || LINES < step_min_height) {
         mvaddstr(0, 0, "mlqlab --step needs a terminal of 40 columns and 8 lines");
@@ -130,6 +136,8 @@ void draw(const StepScreen& screen, const StepView& view, bool colour) {
     draw_line(LINES - 1, screen.keys, colour);
     refresh();
 }
+
+namespace {
 
 // The view's key for the terminal's `key`, or false for one it does not take.
 bool key_of(int key, StepKey* step) {
@@ -233,7 +241,7 @@ int run_step(const Scenario& scenario, std::FILE* err, ClassNode** hierarchy) {
     }
     const bool colour = use_colour();
     if (colour) {
-        start_colours();
+        start_step_colours();
     }
     cbreak();
     noecho();
@@ -252,7 +260,7 @@ int run_step(const Scenario& scenario, std::FILE* err, ClassNode** hierarchy) {
         if (changed) {
             screen = step_screen(run, view, COLS);
             clamp_scroll(screen, LINES, &view);
-            draw(screen, view, colour);
+            draw_step(screen, view, colour);
             changed = false;
         }
         const int key = getch();
