@@ -4,6 +4,7 @@
 #include <curses.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -17,6 +18,7 @@ namespace {
 // level, never full and seldom served, so that the last ticks hold most of them.
 std::vector<mlq::JobSpec> spread_jobs() {
     std::vector<mlq::JobSpec> jobs;
+    jobs.reserve(200);
     for (std::int32_t item = 0; item < 200; ++item) {
         jobs.push_back({-1, 1 + item % 4, 1 + (item * 7) % 100});
     }
@@ -39,8 +41,8 @@ void step_draw_one_tick(benchmark::State& state) {
     mlq_ref::release_run(hierarchy);
     std::FILE* out = std::tmpfile();
     std::FILE* in = std::tmpfile();
-    char terminal[] = "xterm-256color";
-    SCREEN* screen = out == nullptr || in == nullptr ? nullptr : newterm(terminal, out, in);
+    std::array<char, 16> terminal{"xterm-256color"};
+    SCREEN* screen = out == nullptr || in == nullptr ? nullptr : newterm(terminal.data(), out, in);
     if (screen == nullptr) {
         state.SkipWithError("no ncurses screen for xterm-256color");
         return;
@@ -85,7 +87,7 @@ void step_record_whole_run(benchmark::State& state) {
         }
         mlq_ref::release_run(hierarchy);
         kept = run.ticks.capacity() * sizeof(mlq::StepTick) +
-               run.queues.capacity() * sizeof(run.queues[0]);
+               run.queues.capacity() * sizeof(std::vector<mlq::StepJob>);
         for (const mlq::StepTick& tick : run.ticks) {
             kept += tick.reason.capacity() > 15 ? tick.reason.capacity() + 1 : 0;
         }

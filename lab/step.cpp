@@ -1,6 +1,7 @@
 #include "lab/step.hpp"
 
 #include <algorithm>
+#include <initializer_list>
 #include <string_view>
 
 #include "lab/lab.hpp"
@@ -27,10 +28,11 @@ std::int32_t last_tick(const StepRun& run) {
 
 // Joins its parts into one string, by appending: g++ 12 at -O3 warns, wrongly, of overlapping
 // copies where a literal is added to a string.
-template <class... Parts>
-std::string concat(const Parts&... parts) {
+std::string concat(std::initializer_list<std::string_view> parts) {
     std::string text;
-    (text.append(parts), ...);
+    for (const std::string_view part : parts) {
+        text.append(part);
+    }
     return text;
 }
 
@@ -39,7 +41,7 @@ std::string number(std::int64_t value) {
 }
 
 std::string place_text(Place place) {
-    return concat("class ", number(place.class_number), ", level ", number(place.level));
+    return concat({"class ", number(place.class_number), ", level ", number(place.level)});
 }
 
 void add(ScreenLine& line, std::string text, Ink ink = Ink::plain, std::int32_t class_number = 0) {
@@ -54,57 +56,12 @@ std::size_t length_of(const ScreenLine& line) {
     return length;
 }
 
-// The tick, the dispatcher's memory after it, what was offered and what was served.
-std::vector<ScreenLine> top_lines(const StepRun& run, const StepTick& tick, int width) {
-    std::vector<ScreenLine> lines(4);
-    ScreenLine& head = lines[0];
-    add(head, concat("tick ", number(tick.number)), Ink::heading);
-    add(head, concat(" of 0 to ", number(last_tick(run))));
-    ScreenLine memory;
-    add(memory, "memory ", Ink::label);
-    add(memory, place_text(tick.memory), Ink::memory, tick.memory.class_number);
-    const std::size_t used = length_of(head) + length_of(memory);
-    if (used < static_cast<std::size_t>(width)) {
-        add(head, std::string(static_cast<std::size_t>(width) - used, ' '));
-    } else {
-        add(head, "  ");
-    }
-    head.insert(head.end(), memory.begin(), memory.end());
-
-    ScreenLine& offered = lines[1];
-    add(offered, "offered ", Ink::label);
-    add(offered, concat("job ", number(tick.number)), Ink::offered, tick.place.class_number);
-    if (tick.straight) {
-        add(offered, concat(", put straight into ", place_text(tick.place), ": "));
-    } else if (tick.place.class_number == 0) {
-        add(offered, concat(", kind ", number(tick.kind), ", which has no route: "));
-    } else {
-        add(offered, concat(", kind ", number(tick.kind), ", to ", place_text(tick.place), ": "));
-    }
-    if (tick.accepted) {
-        add(offered, "accepted");
-    } else {
-        add(offered, "refused", Ink::alert);
-    }
-
-    ScreenLine& served = lines[2];
-    add(served, "served  ", Ink::label);
-    if (!tick.dispatched) {
-        add(served, "nothing: this tick does not dispatch");
-    } else if (tick.served < 0) {
-        add(served, "nothing: the dispatcher found every queue empty");
-    } else {
-        add(served, concat("job ", number(tick.served)), Ink::heading,
-            tick.served_place.class_number);
-        add(served, concat(" from ", place_text(tick.served_place)));
-    }
-
-    // The reason, wrapped at its words under its label when it is longer than the screen is
-    // wide, on as many lines as it needs.
+// The reason, wrapped at its words under its label when it is longer than the screen is wide,
+// on as many lines as it needs from the fourth on.
+void add_reason(std::string_view rest, int width, std::vector<ScreenLine>& lines) {
     const std::size_t indent = std::string_view("why     ").size();
     const std::size_t room =
         std::max<std::size_t>(static_cast<std::size_t>(std::max(width, 0)), indent + 20) - indent;
-    std::string_view rest = tick.reason;
     std::size_t line = 3;
     while (!rest.empty()) {
         if (line == lines.size()) {
@@ -124,6 +81,54 @@ std::vector<ScreenLine> top_lines(const StepRun& run, const StepTick& tick, int 
         }
         ++line;
     }
+}
+
+// The tick, the dispatcher's memory after it, what was offered and what was served.
+std::vector<ScreenLine> top_lines(const StepRun& run, const StepTick& tick, int width) {
+    std::vector<ScreenLine> lines(4);
+    ScreenLine& head = lines[0];
+    add(head, concat({"tick ", number(tick.number)}), Ink::heading);
+    add(head, concat({" of 0 to ", number(last_tick(run))}));
+    ScreenLine memory;
+    add(memory, "memory ", Ink::label);
+    add(memory, place_text(tick.memory), Ink::memory, tick.memory.class_number);
+    const std::size_t used = length_of(head) + length_of(memory);
+    if (used < static_cast<std::size_t>(width)) {
+        add(head, std::string(static_cast<std::size_t>(width) - used, ' '));
+    } else {
+        add(head, "  ");
+    }
+    head.insert(head.end(), memory.begin(), memory.end());
+
+    ScreenLine& offered = lines[1];
+    add(offered, "offered ", Ink::label);
+    add(offered, concat({"job ", number(tick.number)}), Ink::offered, tick.place.class_number);
+    if (tick.straight) {
+        add(offered, concat({", put straight into ", place_text(tick.place), ": "}));
+    } else if (tick.place.class_number == 0) {
+        add(offered, concat({", kind ", number(tick.kind), ", which has no route: "}));
+    } else {
+        add(offered, concat({", kind ", number(tick.kind), ", to ", place_text(tick.place), ": "}));
+    }
+    if (tick.accepted) {
+        add(offered, "accepted");
+    } else {
+        add(offered, "refused", Ink::alert);
+    }
+
+    ScreenLine& served = lines[2];
+    add(served, "served  ", Ink::label);
+    if (!tick.dispatched) {
+        add(served, "nothing: this tick does not dispatch");
+    } else if (tick.served < 0) {
+        add(served, "nothing: the dispatcher found every queue empty");
+    } else {
+        add(served, concat({"job ", number(tick.served)}), Ink::heading,
+            tick.served_place.class_number);
+        add(served, concat({" from ", place_text(tick.served_place)}));
+    }
+
+    add_reason(tick.reason, width, lines);
     return lines;
 }
 
@@ -131,9 +136,9 @@ std::vector<ScreenLine> top_lines(const StepRun& run, const StepTick& tick, int 
 std::string count_text(const StepRun& run, std::size_t count, std::size_t width) {
     std::string text = number(static_cast<std::int64_t>(count));
     if (run.capacity >= 0) {
-        text += concat("/", number(run.capacity));
+        text += concat({"/", number(run.capacity)});
     }
-    return concat(std::string(width > text.size() ? width - text.size() : 0, ' '), text);
+    return concat({std::string(width > text.size() ? width - text.size() : 0, ' '), text});
 }
 
 // One level: its number, its queue as a box of its jobs, oldest first, how full it is, and what
@@ -150,8 +155,8 @@ ScreenLine level_line(const StepRun& run, const StepTick& tick, Place place, int
         number(most).size() + (run.capacity >= 0 ? 1 + number(run.capacity).size() : 0);
 
     ScreenLine line;
-    add(line,
-        concat("  level ", std::string(level_width - level_number.size(), ' '), level_number, " "));
+    add(line, concat({"  level ", std::string(level_width - level_number.size(), ' '), level_number,
+                      " "}));
     add(line, std::string(1, box_left), Ink::box, place.class_number);
 
     std::string tag;
@@ -160,10 +165,10 @@ ScreenLine level_line(const StepRun& run, const StepTick& tick, Place place, int
         tick.memory.class_number == place.class_number && tick.memory.level == place.level;
     if (tick.served >= 0 && tick.served_place.class_number == place.class_number &&
         tick.served_place.level == place.level) {
-        tag = concat("job ", number(tick.served), " served");
+        tag = concat({"job ", number(tick.served), " served"});
     }
     if (memory) {
-        tag = tag.empty() ? std::string("memory") : concat("memory, ", tag);
+        tag = tag.empty() ? std::string("memory") : concat({"memory, ", tag});
         tag_ink = Ink::memory;
     } else if (!tag.empty()) {
         tag_ink = Ink::label;
@@ -183,10 +188,10 @@ ScreenLine level_line(const StepRun& run, const StepTick& tick, Place place, int
     std::size_t used = 0;
     std::size_t shown = 0;
     for (const StepJob& job : jobs) {
-        const std::string id = concat(" ", number(job.id));
+        const std::string id = concat({" ", number(job.id)});
         const std::size_t rest = jobs.size() - shown - 1;
         const std::size_t more =
-            rest == 0 ? 0 : concat(" +", number(static_cast<std::int64_t>(rest))).size();
+            rest == 0 ? 0 : concat({" +", number(static_cast<std::int64_t>(rest))}).size();
         if (used + id.size() + more + 1 > inside) {
             break;
         }
@@ -196,13 +201,13 @@ ScreenLine level_line(const StepRun& run, const StepTick& tick, Place place, int
     }
     if (shown < jobs.size()) {
         const std::string more =
-            concat(" +", number(static_cast<std::int64_t>(jobs.size() - shown)));
+            concat({" +", number(static_cast<std::int64_t>(jobs.size() - shown))});
         add(line, more, Ink::label);
         used += more.size();
     }
     add(line, std::string(inside > used ? inside - used : 0, ' '));
     add(line, std::string(1, box_right), Ink::box, place.class_number);
-    add(line, concat(" ", count_text(run, jobs.size(), count_width), " "));
+    add(line, concat({" ", count_text(run, jobs.size(), count_width), " "}));
     if (!tag.empty()) {
         add(line, tag, tag_ink, place.class_number);
     }
@@ -217,10 +222,10 @@ void add_class(const StepRun& run, const StepTick& tick, std::int32_t class_numb
         held += queue_after(run, Place{class_number, level}, tick.number).size();
     }
     ScreenLine head;
-    add(head, concat("class ", number(class_number)), Ink::heading, class_number);
+    add(head, concat({"class ", number(class_number)}), Ink::heading, class_number);
     add(head, held == 0   ? ": empty"
               : held == 1 ? ": 1 job"
-                          : concat(": ", number(static_cast<std::int64_t>(held)), " jobs"));
+                          : concat({": ", number(static_cast<std::int64_t>(held)), " jobs"}));
     lines.push_back(std::move(head));
     for (std::int32_t level = 1; level <= run.level_count; ++level) {
         lines.push_back(level_line(run, tick, Place{class_number, level}, width));
@@ -242,7 +247,7 @@ ScreenLine key_line(const StepView& view) {
     }
     if (!view.typed.empty()) {
         add(keys, "go to tick ", Ink::label);
-        add(keys, concat(view.typed, "_"));
+        add(keys, concat({view.typed, "_"}));
         key("Enter/g", " go");
         key("Backspace", " erase");
         key("Esc", " cancel");
@@ -323,7 +328,8 @@ void step_key(const StepRun& run, StepKey key, int rows, StepView* view) {
         const std::int32_t tick = std::stoi(view->typed);
         view->typed.clear();
         if (tick > last_tick(run)) {
-            view->said = concat("no tick ", number(tick), ": the last is ", number(last_tick(run)));
+            view->said =
+                concat({"no tick ", number(tick), ": the last is ", number(last_tick(run))});
         } else {
             view->tick = tick;
         }
@@ -392,7 +398,7 @@ void step_digit(const StepRun& run, char digit, StepView* view) {
         view->typed.clear();
     }
     if (view->typed.size() >= number(last_tick(run)).size()) {
-        view->said = concat("the last tick is ", number(last_tick(run)));
+        view->said = concat({"the last tick is ", number(last_tick(run))});
         return;
     }
     view->typed.push_back(digit);
@@ -423,8 +429,8 @@ ScreenLine rule_line(const StepScreen& screen, const StepView& view, int width, 
     if (lines > rows && rows > 0) {
         const int last = std::min(lines, view.scroll + rows);
         add(line,
-            concat(" lines ", number(view.scroll + 1), "-", number(last), " of ", number(lines),
-                   " "),
+            concat({" lines ", number(view.scroll + 1), "-", number(last), " of ", number(lines),
+                    " "}),
             Ink::plain);
         add(line, "Up/Down PgUp/PgDn", Ink::label);
         add(line, " scroll ", Ink::plain);
@@ -461,7 +467,7 @@ std::vector<std::string> screen_text(const StepScreen& screen, const StepView& v
     put(rule_line(screen, view, width, height));
     const int rows = class_rows(screen, height);
     for (int row = 0; row < rows; ++row) {
-        const auto at = static_cast<std::size_t>(view.scroll + row);
+        const auto at = static_cast<std::size_t>(view.scroll) + static_cast<std::size_t>(row);
         put(at < screen.classes.size() ? screen.classes[at] : ScreenLine{});
     }
     put(screen.keys);

@@ -43,8 +43,8 @@ struct StepTick {
 // first in, first out, what it held after any tick is one stretch of that list, so the memory
 // kept grows with the ticks, not with the ticks times the queues.
 struct StepRun {
-    std::int32_t level_count;
-    std::int32_t capacity;
+    std::int32_t level_count = 0;
+    std::int32_t capacity = 0;
     std::vector<StepTick> ticks;
     std::vector<std::vector<StepJob>> queues;  // class by class, level by level
 };

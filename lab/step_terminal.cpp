@@ -127,7 +127,7 @@ void draw_step(const StepScreen& screen, const StepView& view, bool colour) {
     draw_line(row++, rule_line(screen, view, COLS, LINES), colour);
     const int rows = class_rows(screen, LINES);
     for (int at = 0; at < rows; ++at) {
-        const auto index = static_cast<std::size_t>(view.scroll + at);
+        const auto index = static_cast<std::size_t>(view.scroll) + static_cast<std::size_t>(at);
         if (index < screen.classes.size()) {
             draw_line(row, screen.classes[index], colour);
         }

@@ -58,14 +58,15 @@ std::string expected_screen(const std::string& name) {
 class Tmux {
   public:
     Tmux(int width, int height, const std::string& terminal = "tmux-256color")
-        : socket_(dir_.path() + "/tmux"), probe_(dir_.path() + "/probe") {
-        std::ofstream(dir_.path() + "/tmux.conf")
-            << "set -g default-terminal " << terminal << "\n"
-            << "set -g status off\nset -g remain-on-exit on\n";
-        std::ofstream(dir_.path() + "/empty");
-        mkdir_ok_ = mkdir(probe_.c_str(), 0700) == 0;
-        width_ = width;
-        height_ = height;
+        : socket_(dir_.path() + "/tmux"),
+          probe_(dir_.path() + "/probe"),
+          made_(mkdir(probe_.c_str(), 0700) == 0),
+          width_(width),
+          height_(height) {
+        std::ofstream conf(dir_.path() + "/tmux.conf");
+        conf << "set -g default-terminal " << terminal << "\n"
+             << "set -g status off\nset -g remain-on-exit on\n";
+        const std::ofstream empty(dir_.path() + "/empty");
     }
     ~Tmux() {
         if (started_) {
@@ -80,7 +81,7 @@ class Tmux {
     // Starts mlqlab with `args`, and `settings` ("NAME=VALUE") added to its environment.
     bool start(const std::vector<std::string>& args,
                const std::vector<std::string>& settings = {}) {
-        if (!mkdir_ok_) {
+        if (!made_) {
             return false;
         }
         std::vector<std::string> command{
@@ -203,22 +204,15 @@ class Tmux {
     ScratchDir dir_;
     std::string socket_;
     std::string probe_;
-    bool mkdir_ok_ = false;
+    bool made_;
+    int width_;
+    int height_;
     bool started_ = false;
-    int width_ = 0;
-    int height_ = 0;
 };
 
 bool has_tmux() {
-    return std::string_view(MLQ_TMUX_PATH).empty() == false;
+    return !std::string_view(MLQ_TMUX_PATH).empty();
 }
-
-#define SKIP_WITHOUT_TMUX()                                         \
-    do {                                                            \
-        if (!has_tmux()) {                                          \
-            GTEST_SKIP() << "tmux not found (Debian package tmux)"; \
-        }                                                           \
-    } while (false)
 
 // A scenario played on a terminal of a size, keys sent one batch after another, each batch
 // ending on a committed screen.
@@ -237,7 +231,9 @@ struct Played {
 class StepScreens : public testing::TestWithParam<Played> {};
 
 TEST_P(StepScreens, ShowWhatTheKeysAskFor) {
-    SKIP_WITHOUT_TMUX();
+    if (!has_tmux()) {
+        GTEST_SKIP() << "tmux not found (Debian package tmux)";
+    }
     const Played& played = GetParam();
     Tmux tmux(played.width, played.height);
     ASSERT_TRUE(tmux.start(played.args));
@@ -295,7 +291,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A new size is drawn at once: the classes then scroll, and growing again shows them whole.
 TEST(StepTerminal, RedrawsOnResize) {
-    SKIP_WITHOUT_TMUX();
+    if (!has_tmux()) {
+        GTEST_SKIP() << "tmux not found (Debian package tmux)";
+    }
     Tmux tmux(80, 24);
     ASSERT_TRUE(tmux.start({"--step"}));
     const std::string large = expected_screen("default-tick-0");
@@ -326,7 +324,9 @@ struct Colouring {
 class StepColour : public testing::TestWithParam<Colouring> {};
 
 TEST_P(StepColour, FollowsNoColorAndTheTerminal) {
-    SKIP_WITHOUT_TMUX();
+    if (!has_tmux()) {
+        GTEST_SKIP() << "tmux not found (Debian package tmux)";
+    }
     const Colouring& colouring = GetParam();
     Tmux tmux(80, 24, colouring.terminal);
     ASSERT_TRUE(tmux.start({"--step"}, colouring.settings));
@@ -366,7 +366,9 @@ struct Ending {
 class StepEnds : public testing::TestWithParam<Ending> {};
 
 TEST_P(StepEnds, GiveTheTerminalBack) {
-    SKIP_WITHOUT_TMUX();
+    if (!has_tmux()) {
+        GTEST_SKIP() << "tmux not found (Debian package tmux)";
+    }
     const Ending& ending = GetParam();
     Tmux tmux(80, 24);
     ASSERT_TRUE(tmux.start({"--step"}));
@@ -406,8 +408,7 @@ INSTANTIATE_TEST_SUITE_P(Step, StepEnds,
 // A pseudo-terminal of the test's own, for a program that must see one on one stream.
 class PseudoTerminal {
   public:
-    PseudoTerminal() {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    PseudoTerminal() : master_(posix_openpt(O_RDWR | O_NOCTTY)) {
         if (master_ != -1 && grantpt(master_) == 0 && unlockpt(master_) == 0) {
             const char* name = ptsname(master_);
             if (name != nullptr) {
@@ -430,7 +431,7 @@ class PseudoTerminal {
     }
 
   private:
-    int master_ = -1;
+    int master_;
     std::string path_;
 };
 
@@ -450,7 +451,7 @@ TEST_P(StepWithoutTerminal, IsRefusedInOneLine) {
     const ScratchDir dir;
     const PseudoTerminal terminal;
     ASSERT_FALSE(terminal.path().empty()) << std::strerror(errno);
-    std::ofstream(dir.path() + "/in");
+    const std::ofstream input(dir.path() + "/in");
     const std::string out = dir.path() + "/out";
     const std::string err = dir.path() + "/err";
     const pid_t child = mlq_test::start_program(
