@@ -115,35 +115,38 @@ void for_each_row(const Figures& figures, Write&& write) {
     }
 }
 
-void write_markdown(std::FILE* out, const Figures& figures) {
-    std::fputs(
-        "| class | jobs offered | accepted | refused | served | still queued at the end | "
-        "mean wait of those served | longest wait of those served | longest wait so far "
-        "of those still queued |\n|---|---:|---:|---:|---:|---:|---:|---:|---:|\n",
-        out);
-    for_each_row(figures, [&](const ClassFigures& one, std::size_t row) {
-        Cells cells;
-        fill_cells(one, row, "—", cells);
-        for (const Cell& cell : cells) {
-            std::fprintf(out, "| %s ", cell.data());
-        }
-        std::fputs("|\n", out);
-    });
-}
+// How a form writes a row of cells: `open`, the cells apart by `between`, then `close`; `none`
+// where there is nothing to measure.
+struct RowForm {
+    const char* heading;
+    const char* none;
+    const char* open;
+    const char* between;
+    const char* close;
+};
 
-void write_csv(std::FILE* out, const Figures& figures) {
-    // No field has a comma, a quote or a line end, so none is quoted.
-    std::fputs(
-        "class,jobs offered,accepted,refused,served,still queued at the end,mean wait of those "
-        "served,longest wait of those served,longest wait so far of those still queued\r\n",
-        out);
+constexpr RowForm markdown_form{
+    "| class | jobs offered | accepted | refused | served | still queued at the end | mean wait "
+    "of those served | longest wait of those served | longest wait so far of those still queued "
+    "|\n|---|---:|---:|---:|---:|---:|---:|---:|---:|\n",
+    "—", "| ", " | ", " |\n"};
+
+// No CSV field has a comma, a quote or a line end, so none is quoted.
+constexpr RowForm csv_form{
+    "class,jobs offered,accepted,refused,served,still queued at the end,mean wait of those "
+    "served,longest wait of those served,longest wait so far of those still queued\r\n",
+    "", "", ",", "\r\n"};
+
+void write_rows(std::FILE* out, const Figures& figures, const RowForm& form) {
+    std::fputs(form.heading, out);
     for_each_row(figures, [&](const ClassFigures& one, std::size_t row) {
         Cells cells;
-        fill_cells(one, row, "", cells);
+        fill_cells(one, row, form.none, cells);
+        std::fputs(form.open, out);
         for (std::size_t i = 0; i < cell_count; ++i) {
-            std::fprintf(out, "%s%s", i == 0 ? "" : ",", cells[i].data());
+            std::fprintf(out, "%s%s", i == 0 ? "" : form.between, cells[i].data());
         }
-        std::fputs("\r\n", out);
+        std::fputs(form.close, out);
     });
 }
 
@@ -228,13 +231,13 @@ std::int32_t write_figures(const Scenario& scenario, std::FILE* out, ClassNode**
     count_still_queued(figures, *hierarchy, scenario.tick_count - 1);
     switch (format) {
         case TableFormat::csv:
-            write_csv(out, figures);
+            write_rows(out, figures, csv_form);
             break;
         case TableFormat::text:
             write_text(out, figures);
             break;
         case TableFormat::markdown:
-            write_markdown(out, figures);
+            write_rows(out, figures, markdown_form);
             break;
     }
     return 0;

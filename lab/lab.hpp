@@ -1,10 +1,10 @@
 #pragma once
 
 // What mlqlab writes of a scenario besides its report: the tick table, the figures of each class,
-// and the input from which gnuplot draws the run. Each plays the scenario once, through the
-// driver's own tick loop, from the dispatcher state (1, 1) that a fresh process has, so that
-// scenarios played one after another in one process do not disturb each other. Like the driver,
-// nothing here needs the C++ runtime library.
+// and the input from which gnuplot draws the run. Each plays the scenario through the driver's
+// own tick loop (once; the text table twice), from the dispatcher state (1, 1) that a fresh
+// process has, so that scenarios played one after another in one process do not disturb each
+// other. Like the driver, nothing here needs the C++ runtime library.
 
 #include <array>
 #include <cstddef>

@@ -26,7 +26,7 @@ class Line {
 
     Line& operator<<(std::int32_t number) {
         std::array<char, 11> digits{};  // "-2147483648"
-        const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
+        auto* const end = std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
         return *this << std::string_view(digits.data(),
                                          static_cast<std::size_t>(end - digits.data()));
     }

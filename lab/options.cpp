@@ -285,6 +285,18 @@ bool read_format(std::FILE* err, const char* value, TableFormat* format) {
     return refuse_option(err, format_option, value, "the format is markdown, csv or text");
 }
 
+// Takes --format's value, if given, for the output chosen by the option `output`. A form that
+// nothing takes is refused, unless all that is asked is --help or --version.
+bool choose_format(std::FILE* err, const char* value, int output, LabOptions* options) {
+    if (value == nullptr) {
+        return true;
+    }
+    if (output != table_option && output != figures_option && !options->help && !options->version) {
+        return refuse_option(err, format_option, nullptr, "give it with --table or --figures");
+    }
+    return read_format(err, value, &options->format);
+}
+
 }  // namespace
 
 bool parse_options(int argc, char* const* argv, LabOptions* options, std::FILE* err) {
@@ -296,6 +308,7 @@ bool parse_options(int argc, char* const* argv, LabOptions* options, std::FILE* 
     options->version = false;
     std::array<bool, option_count> given{};
     const char* jobs = nullptr;
+    const char* format = nullptr;
     int output = 0;
     // "+": options end at the first argument that is not one; ":": a missing value is told
     // apart from an unknown option. optind 0 starts getopt_long afresh, for a second call.
@@ -333,9 +346,7 @@ bool parse_options(int argc, char* const* argv, LabOptions* options, std::FILE* 
                 }
                 break;
             case format_option:
-                if (!read_format(err, optarg, &options->format)) {
-                    return false;
-                }
+                format = optarg;  // read once the output is known
                 break;
             case help_option:
                 options->help = true;
@@ -351,10 +362,8 @@ bool parse_options(int argc, char* const* argv, LabOptions* options, std::FILE* 
         return refuse(err, argv[optind], "mlqlab takes options only");
     }
     options->output = output_of(output);
-    // A form that nothing takes is told, unless all that is asked is --help or --version.
-    if (given[format_option] && output != table_option && output != figures_option &&
-        !options->help && !options->version) {
-        return refuse_option(err, format_option, nullptr, "give it with --table or --figures");
+    if (!choose_format(err, format, output, options)) {
+        return false;
     }
     return jobs == nullptr || read_jobs(jobs, options, err);
 }

@@ -44,6 +44,16 @@ def records(text, what):
     return list(csv.reader(io.StringIO(text, newline=""), strict=True))
 
 
+def whole_record(row, count, where):
+    """Whether `row` has its `count` fields; a dash where a field should be empty is told."""
+    if len(row) != count:
+        problems.append(f"{where}: {len(row)} fields")
+        return False
+    if "—" in row:
+        problems.append(f"{where}: a dash where the field should be empty: {row}")
+    return True
+
+
 def whole(field, what):
     try:
         return int(field)
@@ -63,8 +73,7 @@ def check_table(mlqlab, args):
         problems.append(f"{what}: {len(rows) - 1} records, {len(markdown)} Markdown rows")
     for number, (row, cells) in enumerate(zip(rows[1:], markdown), start=1):
         where = f"{what}, record {number}"
-        if len(row) != len(TABLE_HEADER):
-            problems.append(f"{where}: {len(row)} fields")
+        if not whole_record(row, len(TABLE_HEADER), where):
             continue
         tick, job, kind, class_, level, offer, served, last_class, last_level, queued, reason = row
         for field in (tick, job, class_, level, last_class, last_level):
@@ -89,8 +98,7 @@ def check_figures(mlqlab, args):
     for number, (row, cells) in enumerate(zip(rows[1:], markdown_rows("\n".join(markdown))),
                                           start=1):
         where = f"{what}, record {number}"
-        if len(row) != len(header):
-            problems.append(f"{where}: {len(row)} fields")
+        if not whole_record(row, len(header), where):
             continue
         for index, field in enumerate(row[1:], start=1):
             if field == "":

@@ -105,14 +105,15 @@ std::size_t columns_of(std::string_view text) {
 std::string between_columns(std::string_view line, std::size_t from, std::size_t to) {
     std::string part;
     std::size_t column = 0;
+    bool inside = false;  // whether the character that this byte belongs to is in the part
     for (const char c : line) {
-        const bool starts = (static_cast<unsigned char>(c) & 0xC0U) != 0x80U;
-        if (starts && column >= from && column < to) {
-            part += c;
-        } else if (!starts && column > from && column <= to) {
+        if ((static_cast<unsigned char>(c) & 0xC0U) != 0x80U) {
+            inside = column >= from && column < to;
+            ++column;
+        }
+        if (inside) {
             part += c;
         }
-        column += starts ? 1 : 0;
     }
     const std::size_t first = part.find_first_not_of(' ');
     return first == std::string::npos ? ""

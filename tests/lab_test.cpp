@@ -138,9 +138,21 @@ std::string table_from(const std::vector<TickRecord>& ticks, const mlq::Scenario
     return table;
 }
 
+// The row of the figures that counts the job of `tick`: its class, 0 when it has no route, -1
+// when it was sent to a level beyond `level_count`.
+std::int32_t row_of(const TickRecord& tick, std::int32_t level_count) {
+    return tick.class_number > 0 && tick.level > level_count ? -1 : tick.class_number;
+}
+
+std::string row_name(std::int32_t row) {
+    if (row == 0) {
+        return "no route";
+    }
+    return row == -1 ? "no such level" : "class " + std::to_string(row);
+}
+
 // The figures, job by job: each job's class, its wait if served, or its wait so far if still
-// queued at the end. A job sent to a level beyond `level_count` is counted as no class's (row
-// -1), as one with no route is (row 0).
+// queued at the end.
 std::string figures_from(const std::vector<TickRecord>& ticks, std::int32_t level_count) {
     struct Job {
         std::int32_t class_number = 0;
@@ -149,8 +161,7 @@ std::string figures_from(const std::vector<TickRecord>& ticks, std::int32_t leve
     };
     std::map<std::int32_t, Job> jobs;
     for (const TickRecord& tick : ticks) {
-        const bool no_level = tick.class_number > 0 && tick.level > level_count;
-        jobs[tick.job] = Job{no_level ? -1 : tick.class_number, tick.accepted};
+        jobs[tick.job] = Job{row_of(tick, level_count), tick.accepted};
         if (tick.served >= 0) {
             jobs.at(tick.served).served = tick.tick;
         }
@@ -193,12 +204,9 @@ std::string figures_from(const std::vector<TickRecord>& ticks, std::int32_t leve
         // error of a half but on it.
         std::array<char, 32> mean{};
         std::snprintf(mean.data(), mean.size(), "%.1f", total_wait / served + 1e-9);
-        const std::string name = class_number == 0    ? "no route"
-                                 : class_number == -1 ? "no such level"
-                                                      : "class " + std::to_string(class_number);
-        table += "| " + name + " | " + std::to_string(offered) + " | " + std::to_string(accepted) +
-                 " | " + std::to_string(offered - accepted) + " | " + std::to_string(served) +
-                 " | " + std::to_string(queued) + " | " +
+        table += "| " + row_name(class_number) + " | " + std::to_string(offered) + " | " +
+                 std::to_string(accepted) + " | " + std::to_string(offered - accepted) + " | " +
+                 std::to_string(served) + " | " + std::to_string(queued) + " | " +
                  (served == 0 ? "—" : std::string(mean.data())) + " | " + dash_or(longest_wait) +
                  " | " + dash_or(longest_queued) + " |\n";
     }
@@ -546,23 +554,28 @@ TEST(LabMemory, EachWriterReportsExhaustionAndLeavesNothing) {
     const std::vector<JobSpec> jobs{kind(1), straight(1, 3), kind(2)};
     const mlq::Scenario scenario{2, 3, 12, 2, jobs.data(), 3};
     using Writer = std::int32_t (*)(const mlq::Scenario&, std::FILE*, mlq::ClassNode**);
+    const Writer table = [](const mlq::Scenario& played, std::FILE* out,
+                            mlq::ClassNode** hierarchy) {
+        return mlq::write_table(played, out, hierarchy);
+    };
+    const Writer text_table = [](const mlq::Scenario& played, std::FILE* out,
+                                 mlq::ClassNode** hierarchy) {
+        return mlq::write_table(played, out, hierarchy, mlq::TableFormat::text);
+    };
+    const Writer figures = [](const mlq::Scenario& played, std::FILE* out,
+                              mlq::ClassNode** hierarchy) {
+        return mlq::write_figures(played, out, hierarchy);
+    };
     const Writer picture_input = [](const mlq::Scenario& played, std::FILE* out,
                                     mlq::ClassNode** hierarchy) {
         return mlq::write_gnuplot_input(played, "", out, hierarchy);
     };
-    // The picture's two arrays come before the build.
-    for (const auto& [write, before] :
-         {std::pair{
-              Writer{[](const mlq::Scenario&played, std::FILE*out, mlq::ClassNode**hierarchy) {
-                  return mlq::write_table(played, out, hierarchy);
-              }},
-              0},
-          std::pair{
-              Writer{[](const mlq::Scenario&played, std::FILE*out, mlq::ClassNode**hierarchy) {
-                  return mlq::write_figures(played, out, hierarchy);
-              }},
-              0},
-          std::pair{picture_input, 2}}) {
+    // The build's 28 records and each tick's job are reported; the text table plays every tick
+    // twice, and the picture's two arrays come before the build.
+    const std::int32_t once = 28 + scenario.tick_count;
+    for (const auto& [write, allocations] :
+         {std::pair{table, once}, std::pair{figures, once},
+          std::pair{text_table, once + scenario.tick_count}, std::pair{picture_input, 2 + once}}) {
         std::FILE* file = std::tmpfile();
         ASSERT_NE(file, nullptr);
         std::int32_t reported = 0;
@@ -582,8 +595,7 @@ TEST(LabMemory, EachWriterReportsExhaustionAndLeavesNothing) {
             EXPECT_TRUE(status == 0 || status == -1) << status;
             reported += status == -1 ? 1 : 0;
         }
-        // The build's 28 records and each tick's job.
-        EXPECT_EQ(reported, before + 28 + scenario.tick_count);
+        EXPECT_EQ(reported, allocations);
         std::fclose(file);
     }
 }

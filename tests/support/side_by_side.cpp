@@ -259,8 +259,8 @@ mlq::Refusal refusal_of(Model::Refused refused) {
     return mlq::Refusal::none;
 }
 
-// What differs between one tick of the driver and the same tick of the model, or "".
-std::string tick_differences(const mlq::Scenario& scenario, const mlq::Tick& tick, Model& model) {
+// What differs between the offer of one tick and the same offer to the model, or "".
+std::string offer_differences(const mlq::Scenario& scenario, const mlq::Tick& tick, Model& model) {
     const mlq::JobSpec& item = scenario.jobs[tick.number % scenario.job_count];
     const std::int32_t status = item.class_number != 0
                                     ? model.put(item.class_number, item.level, tick.offered)
@@ -270,6 +270,39 @@ std::string tick_differences(const mlq::Scenario& scenario, const mlq::Tick& tic
     }
     if (tick.refusal != refusal_of(model.last_refusal())) {
         return "refused for another reason than the model's";
+    }
+    return {};
+}
+
+// What differs between how the tick says its served job was chosen and how the model chose it,
+// or "".
+std::string choice_differences(const mlq::Tick& tick, const Model::Choice& choice) {
+    if (tick.served_place.class_number != choice.class_number ||
+        tick.served_place.level != choice.level) {
+        return "served from " +
+               place_name(tick.served_place.class_number, tick.served_place.level) +
+               ", the model from " + place_name(choice.class_number, choice.level);
+    }
+    if (tick.new_turn != choice.class_changed) {
+        return tick.new_turn ? "a new turn, the model's class went on"
+                             : "the class went on, the model's began a new turn";
+    }
+    const std::int32_t memory = tick.new_turn ? 1 : tick.memory_before.level;
+    if (memory != choice.memory) {
+        return "searched above level " + std::to_string(memory) + ", the model above " +
+               std::to_string(choice.memory);
+    }
+    const bool round = tick.level_rule == mlq::LevelRule::wrapped;
+    if (tick.level_rule == mlq::LevelRule::none || round != choice.went_round) {
+        return round ? "went round, the model did not" : "did not go round, the model did";
+    }
+    return {};
+}
+
+// What differs between one tick of the driver and the same tick of the model, or "".
+std::string tick_differences(const mlq::Scenario& scenario, const mlq::Tick& tick, Model& model) {
+    if (std::string what = offer_differences(scenario, tick, model); !what.empty()) {
+        return what;
     }
     const std::string before = place_name(model.last_class(), model.last_level());
     if (place_name(tick.memory_before.class_number, tick.memory_before.level) != before) {
@@ -281,30 +314,12 @@ std::string tick_differences(const mlq::Scenario& scenario, const mlq::Tick& tic
     if (tick.served != want) {
         return "served " + job_name(tick.served) + ", the model " + job_name(want);
     }
-    if (tick.served == nullptr) {
-        if (tick.level_rule != mlq::LevelRule::none || tick.new_turn) {
-            return "served nothing, yet says how it chose";
-        }
-    } else {
-        const Model::Choice& choice = model.last_choice();
-        if (tick.served_place.class_number != choice.class_number ||
-            tick.served_place.level != choice.level) {
-            return "served from " +
-                   place_name(tick.served_place.class_number, tick.served_place.level) +
-                   ", the model from " + place_name(choice.class_number, choice.level);
-        }
-        if (tick.new_turn != choice.class_changed) {
-            return tick.new_turn ? "a new turn, the model's class went on"
-                                 : "the class went on, the model's began a new turn";
-        }
-        const std::int32_t memory = tick.new_turn ? 1 : tick.memory_before.level;
-        if (memory != choice.memory) {
-            return "searched above level " + std::to_string(memory) + ", the model above " +
-                   std::to_string(choice.memory);
-        }
-        const bool round = tick.level_rule == mlq::LevelRule::wrapped;
-        if (tick.level_rule == mlq::LevelRule::none || round != choice.went_round) {
-            return round ? "went round, the model did not" : "did not go round, the model did";
+    if (tick.served == nullptr && (tick.level_rule != mlq::LevelRule::none || tick.new_turn)) {
+        return "served nothing, yet says how it chose";
+    }
+    if (tick.served != nullptr) {
+        if (std::string what = choice_differences(tick, model.last_choice()); !what.empty()) {
+            return what;
         }
     }
     if (mlq::last_class != model.last_class() || mlq::last_level != model.last_level()) {
