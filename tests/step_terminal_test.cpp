@@ -65,7 +65,7 @@ class Tmux {
           height_(height) {
         std::ofstream conf(dir_.path() + "/tmux.conf");
         conf << "set -g default-terminal " << terminal << "\n"
-             << "set -g status off\nset -g remain-on-exit on\n";
+             << "set -g status off\n";
         const std::ofstream empty(dir_.path() + "/empty");
     }
     ~Tmux() {
@@ -435,13 +435,14 @@ class PseudoTerminal {
     std::string path_;
 };
 
-// Without a terminal on standard input or standard output it refuses in one line, before
-// anything is drawn, with status 2.
+// Without a terminal on standard input or standard output, or on one whose type is not known,
+// it refuses in one line, before anything is drawn, with status 2.
 struct NoTerminal {
     std::string_view name;
     bool input_is_terminal;
     bool output_is_terminal;
     std::string line;
+    std::vector<std::string> environment = {};  // the test's own when empty
 };
 
 class StepWithoutTerminal : public testing::TestWithParam<NoTerminal> {};
@@ -457,7 +458,8 @@ TEST_P(StepWithoutTerminal, IsRefusedInOneLine) {
     const pid_t child = mlq_test::start_program(
         MLQLAB_PATH, {"--step"},
         mlq_test::to_path(row.input_is_terminal ? terminal.path() : dir.path() + "/in"),
-        mlq_test::to_path(row.output_is_terminal ? terminal.path() : out), mlq_test::to_path(err));
+        mlq_test::to_path(row.output_is_terminal ? terminal.path() : out), mlq_test::to_path(err),
+        row.environment.empty() ? nullptr : &row.environment);
     ASSERT_NE(child, -1);
     EXPECT_EQ(mlq_test::wait_for_exit(child, screen_limit), 2);
     EXPECT_EQ(mlq_test::read_file(err), row.line);
@@ -474,7 +476,13 @@ INSTANTIATE_TEST_SUITE_P(
         NoTerminal{"OutputNotATerminal", true, false,
                    "mlqlab: --step: standard output is not a terminal (see mlqlab --help)\n"},
         NoTerminal{"Neither", false, false,
-                   "mlqlab: --step: standard input is not a terminal (see mlqlab --help)\n"}),
+                   "mlqlab: --step: standard input is not a terminal (see mlqlab --help)\n"},
+        NoTerminal{"UnknownTerminalType",
+                   true,
+                   true,
+                   "mlqlab: --step: the terminal type \"no-such-terminal\" is not known (see "
+                   "mlqlab --help)\n",
+                   {"TERM=no-such-terminal", "PATH=/usr/bin:/bin"}}),
     mlq_test::RowName{});
 
 }  // namespace

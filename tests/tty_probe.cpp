@@ -7,8 +7,9 @@
 // line), "pid" (the program's process id, once it runs) and last "status" ("exit N", or
 // "signal N" when a signal ended the program). Each file appears whole, renamed into place.
 // The probe itself ignores the signals that the terminal sends the program, and once the
-// program has ended it waits for one byte of input, so that the terminal can still be looked
-// at as the program left it.
+// program has ended it waits for input, at most a minute, so that the terminal can still be
+// looked at as the program left it.
+#include <poll.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -87,6 +88,7 @@ int main(int argc, char** argv) {
     if (!note(folder, "after", settings()) || !note(folder, "status", ended)) {
         return 1;
     }
-    char byte = 0;
-    return read(STDIN_FILENO, &byte, 1) >= 0 ? 0 : 1;
+    // At most a minute, so that a test that died meanwhile leaves nothing running for long.
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    return poll(&input, 1, 60'000) >= 0 ? 0 : 1;
 }
