@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -442,7 +443,7 @@ struct NoTerminal {
     bool input_is_terminal;
     bool output_is_terminal;
     std::string line;
-    std::vector<std::string> environment = {};  // the test's own when empty
+    std::vector<std::string> environment = {};  // settings put in the test's own
 };
 
 class StepWithoutTerminal : public testing::TestWithParam<NoTerminal> {};
@@ -453,13 +454,26 @@ TEST_P(StepWithoutTerminal, IsRefusedInOneLine) {
     const PseudoTerminal terminal;
     ASSERT_FALSE(terminal.path().empty()) << std::strerror(errno);
     const std::ofstream input(dir.path() + "/in");
+    // The test's own environment (a sanitizer's options with it), with the row's settings in
+    // place of its own.
+    std::vector<std::string> environment = row.environment;
+    for (char** setting = environ; *setting != nullptr; ++setting) {
+        const std::string_view text(*setting);
+        const bool replaced = std::any_of(
+            row.environment.begin(), row.environment.end(), [&](const std::string& mine) {
+                return text.substr(0, text.find('=') + 1) == mine.substr(0, mine.find('=') + 1);
+            });
+        if (!replaced) {
+            environment.emplace_back(text);
+        }
+    }
     const std::string out = dir.path() + "/out";
     const std::string err = dir.path() + "/err";
     const pid_t child = mlq_test::start_program(
         MLQLAB_PATH, {"--step"},
         mlq_test::to_path(row.input_is_terminal ? terminal.path() : dir.path() + "/in"),
         mlq_test::to_path(row.output_is_terminal ? terminal.path() : out), mlq_test::to_path(err),
-        row.environment.empty() ? nullptr : &row.environment);
+        &environment);
     ASSERT_NE(child, -1);
     EXPECT_EQ(mlq_test::wait_for_exit(child, screen_limit), 2);
     EXPECT_EQ(mlq_test::read_file(err), row.line);
@@ -482,7 +496,7 @@ INSTANTIATE_TEST_SUITE_P(
                    true,
                    "mlqlab: --step: the terminal type \"no-such-terminal\" is not known (see "
                    "mlqlab --help)\n",
-                   {"TERM=no-such-terminal", "PATH=/usr/bin:/bin"}}),
+                   {"TERM=no-such-terminal"}}),
     mlq_test::RowName{});
 
 }  // namespace
