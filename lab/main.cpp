@@ -10,6 +10,7 @@
 #include "lab/lab.hpp"
 #include "lab/options.hpp"
 #include "lab/picture.hpp"
+#include "lab/step.hpp"
 #include "sim/report.hpp"
 
 namespace {
@@ -53,6 +54,8 @@ int write_output(const mlq::LabOptions& options) {
             }
             return written_out();
         }
+        case mlq::LabOutput::step:
+            return mlq::run_step(scenario, stderr, &hierarchy);
         case mlq::LabOutput::report:
             break;
     }

@@ -64,7 +64,7 @@ Objection take_number(const char* value, std::int32_t& field, std::int32_t low, 
 
 Objection choose_output(LabOptions& options, LabOutput output) {
     if (options.output != LabOutput::report) {
-        return "give one of --table, --figures, --svg and --gnuplot";
+        return "give one of --table, --figures, --svg, --gnuplot and --step";
     }
     options.output = output;
     return std::nullopt;
@@ -124,7 +124,7 @@ struct OptionEntry {
     Objection (*take)(LabOptions& options, const char* value);
 };
 
-const std::array<OptionEntry, 12> option_table{{
+const std::array<OptionEntry, 13> option_table{{
     {"capacity", true,
      [](LabOptions& options, const char* value) {
          return take_number(value, options.scenario.capacity, int32_low, int32_high,
@@ -158,6 +158,8 @@ const std::array<OptionEntry, 12> option_table{{
     {"svg", true, take_svg},
     {"gnuplot", false,
      [](LabOptions& options, const char*) { return choose_output(options, LabOutput::gnuplot); }},
+    {"step", false,
+     [](LabOptions& options, const char*) { return choose_output(options, LabOutput::step); }},
     {"format", true, take_format},
     {"help", false,
      [](LabOptions& options, const char*) -> Objection {
@@ -419,7 +421,8 @@ void print_help(std::FILE* out) {
     const std::string jobs = job_list_text(fixed_run, 63);
     std::fprintf(out,
                  "Usage: mlqlab [--capacity=N] [--levels=N] [--ticks=N] [--serve-every=N]\n"
-                 "              [--jobs=LIST] [--figures | --table | --svg=FILE | --gnuplot]\n"
+                 "              [--jobs=LIST]\n"
+                 "              [--figures | --table | --svg=FILE | --gnuplot | --step]\n"
                  "              [--format=FORMAT] [--help] [--version]\n"
                  "\n"
                  "Plays a scenario on a hierarchy of four classes, each of N levels, every level\n"
@@ -460,6 +463,9 @@ void print_help(std::FILE* out) {
                  "                   a tick, so at most as many ticks)\n"
                  "  --gnuplot        write what --svg hands to gnuplot (the run's data and the\n"
                  "                   script run.gp), so that it can be changed and drawn by hand\n"
+                 "  --step           play the run in the terminal, a tick at a time, with each\n"
+                 "                   queue's jobs drawn and the keys on screen; standard input\n"
+                 "                   and output must be a terminal\n"
                  "  --format=FORMAT  write --table or --figures as markdown (the default), csv\n"
                  "                   (RFC 4180, for a spreadsheet) or text (aligned columns)\n"
                  "  --help           show this and exit\n"
@@ -468,7 +474,7 @@ void print_help(std::FILE* out) {
                  "Exit status: 0 when all was written; 1 when memory ran out, the output could\n"
                  "not be written or gnuplot failed; 2 on a bad option, or --svg without gnuplot\n"
                  "or with a folder that cannot take FILE, with nothing written to standard\n"
-                 "output.\n",
+                 "output; 2 too for --step without a terminal.\n",
                  int32_low, int32_high, fixed_run.capacity, level_limit, fixed_run.level_count,
                  tick_limit, fixed_run.tick_count, int32_high, fixed_run.serve_every,
                  job_list_limit, jobs.c_str(), int32_low, int32_high, class_count,

@@ -271,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"TwoOutputs",
                  {"--table", "--figures"},
                  "--figures: give one of --table, "
-                 "--figures, --svg and --gnuplot"},
+                 "--figures, --svg, --gnuplot and --step"},
         BadInput{"SvgEmpty", {"--svg="}, "--svg=: --svg names the file to write"},
         BadInput{"SvgOnePastItsLimit",
                  {"--ticks=201", "--svg=run.svg"},
@@ -1467,9 +1467,13 @@ TEST_P(LabOutOfMemory, IsTheOneLineOrAllOfTheOutput) {
     for (rlim_t limit = 2048 * kib; !ran && limit < 65536 * kib; limit += 64 * kib) {
         const Outcome outcome = run_lab_limited(row.args, {}, RLIMIT_AS, limit);
         ASSERT_TRUE(outcome.status.has_value()) << "ended by a signal under " << limit;
+        // Too little for the loader to start it at all: the dynamic loader's own failure, which
+        // is 127 with words of its own ("error while loading shared libraries", or "out of
+        // memory" when it cannot even make that message); mlqlab itself never ends with 127.
         if (outcome.status == 127 &&
-            outcome.err.find("error while loading shared libraries") != std::string::npos) {
-            continue;  // too little for the loader to start it at all
+            (outcome.err.find("error while loading shared libraries") != std::string::npos ||
+             outcome.err == "out of memory\n")) {
+            continue;
         }
         if (outcome.status == 0) {
             EXPECT_EQ(outcome.out == whole.out, true) << "cut output under " << limit;

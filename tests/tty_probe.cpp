@@ -1,0 +1,94 @@
+// Runs a program on the terminal it is given and notes that terminal's settings before and after,
+// so that a test can see whether the program gave the terminal back as it found it:
+//
+// mlq_tty_probe FOLDER PROGRAM [ARGUMENT...]
+//
+// Into FOLDER it writes "before" and "after" (the terminal's modes and control characters, one
+// line), "pid" (the program's process id, once it runs) and last "status" ("exit N", or
+// "signal N" when a signal ended the program). Each file appears whole, renamed into place.
+// The probe itself ignores the signals that the terminal sends the program, and once the
+// program has ended it waits for input, at most a minute, so that the terminal can still be
+// looked at as the program left it.
+#include <poll.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string settings() {
+    termios modes{};
+    if (tcgetattr(STDIN_FILENO, &modes) != 0) {
+        return "not a terminal";
+    }
+    std::ostringstream text;
+    text << std::hex << "iflag " << modes.c_iflag << " oflag " << modes.c_oflag << " cflag "
+         << modes.c_cflag << " lflag " << modes.c_lflag << " cc";
+    for (const cc_t control : modes.c_cc) {
+        text << ' ' << static_cast<unsigned>(control);
+    }
+    return text.str();
+}
+
+bool note(const std::string& folder, const std::string& name, const std::string& text) {
+    const std::string path = folder + "/" + name;
+    {
+        std::ofstream file(path + ".part");
+        file << text << "\n";
+        if (!file.flush()) {
+            return false;
+        }
+    }
+    return std::rename((path + ".part").c_str(), path.c_str()) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fputs("usage: mlq_tty_probe FOLDER PROGRAM [ARGUMENT...]\n", stderr);
+        return 2;
+    }
+    const std::string folder = argv[1];
+    if (!note(folder, "before", settings())) {
+        return 1;
+    }
+    for (const int signal : {SIGINT, SIGTERM, SIGQUIT}) {
+        std::signal(signal, SIG_IGN);
+    }
+    const pid_t child = fork();
+    if (child == -1) {
+        return 1;
+    }
+    if (child == 0) {
+        for (const int signal : {SIGINT, SIGTERM, SIGQUIT}) {
+            std::signal(signal, SIG_DFL);
+        }
+        execv(argv[2], argv + 2);
+        _exit(127);
+    }
+    if (!note(folder, "pid", std::to_string(child))) {
+        return 1;
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) == -1) {
+        if (errno != EINTR) {
+            return 1;
+        }
+    }
+    const std::string ended = WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
+                                                  : "exit " + std::to_string(WEXITSTATUS(status));
+    if (!note(folder, "after", settings()) || !note(folder, "status", ended)) {
+        return 1;
+    }
+    // At most a minute, so that a test that died meanwhile leaves nothing running for long.
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    return poll(&input, 1, 60'000) >= 0 ? 0 : 1;
+}
