@@ -283,8 +283,10 @@ struct Arguments {
 };
 
 bool parse(int argc, char** argv, Arguments& arguments) {
-    const std::vector<std::string> args(argv + 1, argv + argc);
-    for (const std::string& arg : args) {
+    // Each argument read in place: unstable's GCC 16 takes a vector built from argv and then
+    // destroyed here for a free of memory that is not the heap's (-Wfree-nonheap-object).
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
         const auto value = [&arg](std::string_view option, std::string& into) {
             if (arg.starts_with(option)) {
                 into = arg.substr(option.size());
