@@ -110,9 +110,8 @@ TEST(LabProgram, VersionIsTheProjectsWithStatusZero) {
 }
 
 TEST(LabProgram, FullOutputEndsWithStatusOneAndOneLine) {
-    if (access("/dev/full", W_OK) != 0) {
-        GTEST_SKIP() << "/dev/full is not available";
-    }
+    const std::string problem = mlq_test::full_device_problem();
+    ASSERT_EQ(problem, "") << problem;
     for (const char* output : {"--table", "--figures", "--help", "--version", "--gnuplot"}) {
         const ScratchDir dir;
         const std::string err = dir.path() + "/err";

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <string_view>
@@ -598,10 +600,10 @@ TEST(LabPictureInput, IsTheRunsDataThenTheScript) {
 
 // A write that fails is told, not taken for done.
 TEST(LabPictureInput, FailedWriteIsTold) {
+    const std::string problem = mlq_test::full_device_problem();
+    ASSERT_EQ(problem, "") << problem;
     std::FILE* full = std::fopen("/dev/full", "w");
-    if (full == nullptr) {
-        GTEST_SKIP() << "/dev/full is not available";
-    }
+    ASSERT_NE(full, nullptr) << "/dev/full: " << std::strerror(errno);
     mlq::ClassNode* hierarchy = nullptr;
     EXPECT_EQ(mlq::write_gnuplot_input(mlq::fixed_run, "", full, &hierarchy), -3);
     mlq_ref::release_run(hierarchy);

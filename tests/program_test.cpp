@@ -81,8 +81,9 @@ class ProgramRun : public testing::TestWithParam<ProgramCase> {};
 
 TEST_P(ProgramRun, EndsAsItShould) {
     const ProgramCase& row = GetParam();
-    if (row.output == Output::full_device && access("/dev/full", W_OK) != 0) {
-        GTEST_SKIP() << "/dev/full is not available";
+    if (row.output == Output::full_device) {
+        const std::string problem = mlq_test::full_device_problem();
+        ASSERT_EQ(problem, "") << problem;
     }
     const ScratchDir dir;
     ASSERT_FALSE(dir.path().empty()) << "no temporary folder: " << std::strerror(errno);

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -171,10 +173,10 @@ TEST(RunProgram, ExhaustedMemoryNeverEndsInSuccessWithACutReport) {
 }
 
 TEST(RunProgram, UnwritableOutputFailsWithOneLine) {
+    const std::string problem = mlq_test::full_device_problem();
+    ASSERT_EQ(problem, "") << problem;
     std::FILE* full = std::fopen("/dev/full", "w");
-    if (full == nullptr) {
-        GTEST_SKIP() << "/dev/full is not available";
-    }
+    ASSERT_NE(full, nullptr) << "/dev/full: " << std::strerror(errno);
     std::FILE* err = std::tmpfile();
     ASSERT_NE(err, nullptr);
     mlq_test::set_dispatcher_state(1, 1);
@@ -260,10 +262,10 @@ TEST(RunProgram, WriteFailureDuringTheRunFailsWithOneLine) {
     for (const Buffering buffering :
          {Buffering{"unbuffered", _IONBF, 0}, Buffering{"16-byte buffer", _IOFBF, 16}}) {
         SCOPED_TRACE(buffering.name);
+        const std::string problem = mlq_test::full_device_problem();
+        ASSERT_EQ(problem, "") << problem;
         std::FILE* full = std::fopen("/dev/full", "w");
-        if (full == nullptr) {
-            GTEST_SKIP() << "/dev/full is not available";
-        }
+        ASSERT_NE(full, nullptr) << "/dev/full: " << std::strerror(errno);
         std::array<char, 16> buffer{};
         ASSERT_EQ(std::setvbuf(full, buffering.size == 0 ? nullptr : buffer.data(), buffering.mode,
                                buffering.size),

@@ -7,6 +7,9 @@
 #   cmake -DBUILD=BUILD-DIR -DPREFIX=FOLDER -DDOCDIR=share/doc/mlq -P links.cmake
 #       installs BUILD-DIR under PREFIX, as cmake --install --prefix does, and checks
 #       PREFIX/DOCDIR.
+#   -DLEFT_OUT=PAGE;... (with -DDIR) names pages, relative to FOLDER, that are left out of
+#       it on purpose (those that only the source tree needs): a link to one is not followed,
+#       and one that FOLDER does hold fails.
 # The folder must hold the README.
 cmake_minimum_required(VERSION 3.25)
 if(DEFINED BUILD)
@@ -105,6 +108,11 @@ foreach(document IN LISTS documents)
         if(target MATCHES "^[a-z]+:")
             continue()  # another site
         endif()
+        get_filename_component(path "${folder}/${target}" ABSOLUTE)
+        file(RELATIVE_PATH path "${DIR}" "${path}")
+        if(path IN_LIST LEFT_OUT)
+            continue()
+        endif()
         math(EXPR followed "${followed} + 1")
         # A link within the page, or to a heading of another document of the folder, leads to
         # one of that document's headings.
@@ -122,6 +130,11 @@ foreach(document IN LISTS documents)
             string(APPEND broken "\n  ${document}: ${target}")
         endif()
     endforeach()
+endforeach()
+foreach(page IN LISTS LEFT_OUT)
+    if(EXISTS "${DIR}/${page}")
+        string(APPEND broken "\n  ${page}: left out on purpose, but installed")
+    endif()
 endforeach()
 if(followed EQUAL 0)
     message(FATAL_ERROR "no relative link found in ${DIR}")

@@ -1,7 +1,11 @@
 #include "tests/support/helpers.hpp"
 
+#include <sys/stat.h>
+
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <mlq/tiers.hpp>
 
 namespace mlq_test {
@@ -37,6 +41,18 @@ std::string contents(std::FILE* file) {
 const std::string& expected_report() {
     static const std::string report = read_file(MLQ_EXPECTED_REPORT);
     return report;
+}
+
+std::string full_device_problem() {
+    struct stat status {};
+    if (lstat("/dev/full", &status) != 0) {
+        return std::string("/dev/full cannot be looked at: ") + std::strerror(errno);
+    }
+    if (!S_ISCHR(status.st_mode)) {
+        return "/dev/full is not a character device here, so a write to it would not fail as "
+               "on a full device";
+    }
+    return "";
 }
 
 }  // namespace mlq_test

@@ -19,6 +19,11 @@ namespace mlq_test {
 // depends on it.
 void set_dispatcher_state(std::int32_t class_number, std::int32_t level);
 
+// Why /dev/full cannot stand for a full device here (it is missing, or not a character device,
+// as a file or a link in a testbed may be, which a write would then fill or replace), or ""
+// when it can: writing to it fails with ENOSPC.
+std::string full_device_problem();
+
 // All the bytes of the file at `path`, or "" when it cannot be read.
 std::string read_file(const std::string& path);
 
