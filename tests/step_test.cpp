@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <string_view>
@@ -27,6 +28,11 @@ struct RunCase {
     std::int32_t serve_every;
     std::vector<JobSpec> jobs;
 };
+
+// A row is named by its name alone, so that each build lists the same tests.
+void PrintTo(const RunCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 constexpr JobSpec kind(std::int32_t k) {
     return {k, 0, 0};
@@ -143,6 +149,10 @@ struct Keys {
     std::string typed;
     std::string said;
 };
+
+void PrintTo(const Keys& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class StepKeys : public testing::TestWithParam<Keys> {};
 
