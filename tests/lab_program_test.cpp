@@ -1037,6 +1037,26 @@ const std::string refused_there = "mlqlab: --svg=@: cannot write a file there: "
 
 class LabPictureFile : public testing::TestWithParam<std::tuple<FileKindCase, mode_t>> {};
 
+// The device that a row names by the system's path (/dev/null, /dev/full) and links FILE to. As
+// root, who could replace the system's own were mlqlab to put its picture in place of the device
+// rather than write through it, it is a node of the same device in a folder of this process;
+// for anyone else, or where no node can be made (a user namespace), the system's own, which
+// they cannot replace.
+const std::string& device_like(const std::string& system) {
+    static const ScratchDir nodes;
+    static std::map<std::string, std::string> made;
+    const auto [at, added] = made.try_emplace(system, system);
+    struct stat status {};
+    if (added && geteuid() == 0 && !nodes.path().empty() && stat(system.c_str(), &status) == 0 &&
+        S_ISCHR(status.st_mode)) {
+        const std::string own = nodes.path() + "/" + std::to_string(made.size());
+        if (mknod(own.c_str(), S_IFCHR | 0666, status.st_rdev) == 0) {
+            at->second = own;
+        }
+    }
+    return at->second;
+}
+
 // FILE as a user means it, under two umasks: a new file gets the umask's permissions, an
 // existing one keeps its own, a device, a FIFO or a link to one is written through and stays
 // what it was, a link to a file stays a link; a folder, a missing folder or one that cannot be
@@ -1073,7 +1093,8 @@ TEST_P(LabPictureFile, IsWrittenAsAUserMeansIt) {
     EXPECT_EQ(outcome.err, with_file(row.said, file));
     EXPECT_EQ(outcome.out, "");
     for (auto [path, want] : row.after) {
-        const std::string full = path.starts_with('/') ? path : dir.path() + "/" + path;
+        const std::string full =
+            path.starts_with('/') ? device_like(path) : dir.path() + "/" + path;
         std::string held;
         if (const std::size_t equals = want.find('='); equals != std::string::npos) {
             held = want.substr(equals + 1);
@@ -1151,11 +1172,12 @@ std::vector<FileKindCase> file_kind_cases() {
                      0,
                      "",
                      {{"a.svg", "link"}, {"real.svg", "file 0604=picture"}}},
-        FileKindCase{"LinkToADeviceIsWrittenThrough",
-                     [](const std::string& dir) { return made_link(dir, "/dev/null"); },
-                     0,
-                     "",
-                     {{"a.svg", "link"}, {"/dev/null", "device"}}},
+        FileKindCase{
+            "LinkToADeviceIsWrittenThrough",
+            [](const std::string& dir) { return made_link(dir, device_like("/dev/null")); },
+            0,
+            "",
+            {{"a.svg", "link"}, {"/dev/null", "device"}}},
         FileKindCase{"FifoIsWrittenThrough",
                      [](const std::string& dir) {
                          std::string path = dir + "/a.svg";
@@ -1165,11 +1187,12 @@ std::vector<FileKindCase> file_kind_cases() {
                      0,
                      "",
                      {{"a.svg", "fifo"}}},
-        FileKindCase{"FullDeviceThroughALink",
-                     [](const std::string& dir) { return made_link(dir, "/dev/full"); },
-                     1,
-                     "mlqlab: cannot write @: No space left on device\n",
-                     {{"a.svg", "link"}, {"/dev/full", "device"}}},
+        FileKindCase{
+            "FullDeviceThroughALink",
+            [](const std::string& dir) { return made_link(dir, device_like("/dev/full")); },
+            1,
+            "mlqlab: cannot write @: No space left on device\n",
+            {{"a.svg", "link"}, {"/dev/full", "device"}}},
         FileKindCase{"Folder",
                      [](const std::string& dir) { return made_folder(dir, "svg", 0755); },
                      2,
