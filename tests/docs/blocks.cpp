@@ -493,7 +493,10 @@ int run(int argc, char** argv) {
     bool update = false;
     bool check = false;
     std::vector<std::string> files;
-    for (const std::string& arg : std::vector<std::string>(argv + 1, argv + argc)) {
+    // Each argument read in place: GCC 16 takes a vector built from argv and destroyed at once
+    // for a free of memory that is not the heap's (-Wfree-nonheap-object).
+    for (int index = 1; index < argc; ++index) {
+        const std::string arg = argv[index];
         if (arg == "--update") {
             update = true;
         } else if (arg == "--check") {
