@@ -183,6 +183,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"FormatUnknown",
                  {"--table", "--format=tsv"},
                  "--format=tsv: the format is markdown, csv or text"},
+        BadInput{"FormatEmpty",
+                 {"--table", "--format="},
+                 "--format=: the format is markdown, csv or text"},
         BadInput{
             "FormatOfTheReport", {"--format=csv"}, "--format: give it with --table or --figures"},
         BadInput{"FormatOfThePicture",
@@ -272,6 +275,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--table", "--figures"},
                  "--figures: give one of --table, "
                  "--figures, --svg and --gnuplot"},
+        BadInput{"SvgAfterAnotherOutput",
+                 {"--table", "--svg=a.svg"},
+                 "--svg=a.svg: give one of --table, --figures, --svg and --gnuplot"},
         BadInput{"SvgEmpty", {"--svg="}, "--svg=: --svg names the file to write"},
         BadInput{"SvgOnePastItsLimit",
                  {"--ticks=201", "--svg=run.svg"},
@@ -333,6 +339,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--svg=Run.PDF"},
                  "--svg=Run.PDF: mlqlab draws SVG, its one picture format, so FILE is named "
                  "*.svg"},
+        BadInput{"PictureNamedOnlyItsEnding",
+                 {"--svg=.png"},
+                 "--svg=.png: mlqlab draws SVG, its one picture format, so FILE is named *.svg"},
         BadInput{"PictureNamedJpeg",
                  {"--svg=a/b.jpeg"},
                  "--svg=a/b.jpeg: mlqlab draws SVG, its one picture format, so FILE is named "
@@ -351,6 +360,63 @@ TEST(LabBadItem, IsCutOnceAtSixtyBytes) {
         EXPECT_EQ(outcome.err, said) << length;
     }
 }
+
+struct ParsedCase {
+    std::string_view name;
+    std::vector<std::string> args;
+    std::string svg_path;
+    std::vector<mlq::JobSpec> jobs;
+};
+
+void PrintTo(const ParsedCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class LabParsed : public testing::TestWithParam<ParsedCase> {};
+
+// What the options hold once read, where no output shows it: the picture's name as given,
+// however short, and each item of --jobs as the record the driver plays (a routed kind with
+// class and level 0, a job put straight with kind -1).
+TEST_P(LabParsed, HoldsWhatWasGiven) {
+    const ParsedCase& row = GetParam();
+    std::vector<std::string> words{"mlqlab"};
+    words.insert(words.end(), row.args.begin(), row.args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    static mlq::LabOptions options;
+    std::FILE* err = std::tmpfile();
+    ASSERT_NE(err, nullptr);
+    const bool taken =
+        mlq::parse_options(static_cast<int>(words.size()), argv.data(), &options, err);
+    std::rewind(err);
+    std::string said;
+    for (int c = std::fgetc(err); c != EOF; c = std::fgetc(err)) {
+        said += static_cast<char>(c);
+    }
+    std::fclose(err);
+    ASSERT_TRUE(taken) << said;
+    EXPECT_EQ(said, "");
+    EXPECT_EQ(options.svg_path, row.svg_path);
+    ASSERT_EQ(options.jobs.size(), row.jobs.size());
+    for (std::size_t i = 0; i < row.jobs.size(); ++i) {
+        EXPECT_EQ(options.jobs[i].kind, row.jobs[i].kind) << "item " << i + 1;
+        EXPECT_EQ(options.jobs[i].class_number, row.jobs[i].class_number) << "item " << i + 1;
+        EXPECT_EQ(options.jobs[i].level, row.jobs[i].level) << "item " << i + 1;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LabParsed,
+    testing::Values(ParsedCase{"PictureNameShorterThanAnyEnding", {"--svg=a"}, "a", {}},
+                    ParsedCase{"PictureNamedOnlySvg", {"--svg=.svg"}, ".svg", {}},
+                    ParsedCase{"JobsOfEachKind",
+                               {"--levels=4", "--jobs=1,2:3,-5,4:4"},
+                               "",
+                               {{1, 0, 0}, {-1, 2, 3}, {-5, 0, 0}, {-1, 4, 4}}}),
+    mlq_test::RowName{});
 
 // --help is the committed text, whole: the routes, the limits and the exit statuses as a user
 // reads them.
@@ -1489,7 +1555,12 @@ TEST_P(LabOutOfMemory, IsTheOneLineOrAllOfTheOutput) {
 INSTANTIATE_TEST_SUITE_P(Table, LabOutOfMemory,
                          testing::Values(MemoryCase{"LongListOfJobs",
                                                     {"--jobs=" + ones(10000), "--figures"}},
-                                         MemoryCase{"PictureInput", gnuplot_input_args()}),
+                                         MemoryCase{"PictureInput", gnuplot_input_args()},
+                                         // Every job kept, so that the driver's own records,
+                                         // not the options, run out while the scenario plays.
+                                         MemoryCase{"EveryJobKept",
+                                                    {"--ticks=10000", "--capacity=-1",
+                                                     "--serve-every=2147483647", "--figures"}}),
                          mlq_test::RowName{});
 
 }  // namespace
