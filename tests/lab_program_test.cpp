@@ -193,6 +193,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "--format: give it with --table or --figures"},
         BadInput{"ArgumentAfterOptions", {"--table", "--", "x"}, "x: mlqlab takes options only"},
         BadInput{"ValueToAFlag", {"--table=yes"}, "--table=yes: this option takes no value"},
+        BadInput{
+            "ValueToTheLastFlag", {"--version=now"}, "--version=now: this option takes no value"},
         BadInput{"JobsWithoutValue",
                  {"--jobs"},
                  "--jobs: needs a value: --jobs=VALUE or --jobs "
