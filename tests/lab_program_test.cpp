@@ -363,6 +363,36 @@ TEST(LabBadItem, IsCutOnceAtSixtyBytes) {
     }
 }
 
+// Reads `args` (after the program's name) into `options` in this process, as mlqlab does;
+// false after an ADD_FAILURE with what it said when it refused them or said anything.
+bool parse_here(const std::vector<std::string>& args, mlq::LabOptions& options) {
+    std::vector<std::string> words{"mlqlab"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    std::FILE* err = std::tmpfile();
+    if (err == nullptr) {
+        ADD_FAILURE() << "no temporary file: " << std::strerror(errno);
+        return false;
+    }
+    const bool taken =
+        mlq::parse_options(static_cast<int>(words.size()), argv.data(), &options, err);
+    std::rewind(err);
+    std::string said;
+    for (int c = std::fgetc(err); c != EOF; c = std::fgetc(err)) {
+        said += static_cast<char>(c);
+    }
+    std::fclose(err);
+    if (!taken || !said.empty()) {
+        ADD_FAILURE() << "refused or said: " << said;
+        return false;
+    }
+    return true;
+}
+
 struct ParsedCase {
     std::string_view name;
     std::vector<std::string> args;
@@ -381,26 +411,8 @@ class LabParsed : public testing::TestWithParam<ParsedCase> {};
 // class and level 0, a job put straight with kind -1).
 TEST_P(LabParsed, HoldsWhatWasGiven) {
     const ParsedCase& row = GetParam();
-    std::vector<std::string> words{"mlqlab"};
-    words.insert(words.end(), row.args.begin(), row.args.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
     static mlq::LabOptions options;
-    std::FILE* err = std::tmpfile();
-    ASSERT_NE(err, nullptr);
-    const bool taken =
-        mlq::parse_options(static_cast<int>(words.size()), argv.data(), &options, err);
-    std::rewind(err);
-    std::string said;
-    for (int c = std::fgetc(err); c != EOF; c = std::fgetc(err)) {
-        said += static_cast<char>(c);
-    }
-    std::fclose(err);
-    ASSERT_TRUE(taken) << said;
-    EXPECT_EQ(said, "");
+    ASSERT_TRUE(parse_here(row.args, options));
     EXPECT_EQ(options.svg_path, row.svg_path);
     ASSERT_EQ(options.jobs.size(), row.jobs.size());
     for (std::size_t i = 0; i < row.jobs.size(); ++i) {
@@ -419,6 +431,36 @@ INSTANTIATE_TEST_SUITE_P(
                                "",
                                {{1, 0, 0}, {-1, 2, 3}, {-5, 0, 0}, {-1, 4, 4}}}),
     mlq_test::RowName{});
+
+// Read again in the same process, the options start from mlqsim's run and getopt_long from the
+// first argument, whatever an earlier command line set.
+TEST(LabParsed, SecondCommandLineStartsFromTheDefaults) {
+    static mlq::LabOptions options;
+    const std::vector<std::vector<std::string>> earlier{
+        {"--capacity=2", "--levels=4", "--ticks=5", "--serve-every=3", "--jobs=1:2", "--table",
+         "--format=csv", "--help", "--version"},
+        {"--svg=x.svg"}};
+    for (const std::vector<std::string>& first : earlier) {
+        ASSERT_TRUE(parse_here(first, options));
+        ASSERT_TRUE(parse_here({"--ticks=7"}, options));
+        const mlq::Scenario& scenario = options.scenario;
+        EXPECT_EQ(scenario.capacity, mlq::fixed_run.capacity);
+        EXPECT_EQ(scenario.level_count, mlq::fixed_run.level_count);
+        EXPECT_EQ(scenario.tick_count, 7);
+        EXPECT_EQ(scenario.serve_every, mlq::fixed_run.serve_every);
+        EXPECT_EQ(scenario.jobs, mlq::fixed_run.jobs);
+        EXPECT_EQ(scenario.job_count, mlq::fixed_run.job_count);
+        EXPECT_TRUE(options.jobs.empty());
+        EXPECT_EQ(options.jobs_text, "");
+        EXPECT_FALSE(options.jobs_given);
+        EXPECT_EQ(options.output, mlq::LabOutput::report);
+        EXPECT_EQ(options.svg_path, "");
+        EXPECT_EQ(options.format, mlq::TableFormat::markdown);
+        EXPECT_FALSE(options.format_given);
+        EXPECT_FALSE(options.help);
+        EXPECT_FALSE(options.version);
+    }
+}
 
 // --help is the committed text, whole: the routes, the limits and the exit statuses as a user
 // reads them.
