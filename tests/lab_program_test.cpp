@@ -309,6 +309,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--table", "--jobs=1", "2"},
                  "2: mlqlab takes options only; the items of --jobs are separated by commas, as "
                  "in --jobs=1,2,3"},
+        BadInput{"ArgumentAfterJobsAndTheEndOfOptions",
+                 {"--jobs=1", "--", "2"},
+                 "2: mlqlab takes options only"},
         BadInput{"WordAfterAnotherOption",
                  {"--jobs=1", "--ticks", "4", "5"},
                  "5: mlqlab takes options only"},
