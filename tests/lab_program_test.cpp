@@ -1095,6 +1095,50 @@ TEST_F(DrawInProcess, FailuresLeaveNoFileDescriptorOpen) {
     EXPECT_EQ(names_in(dir()), (std::vector<std::string>{"failing", "gnuplot"}));
 }
 
+// What each open file descriptor of this process names.
+std::map<int, std::string> descriptors() {
+    std::map<int, std::string> named;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        named[std::stoi(entry.path().filename().string())] =
+            std::filesystem::read_symlink(entry.path(), error).string();
+    }
+    return named;
+}
+
+// A draw that succeeds, into a new file or through a link to a device, closes what it opened
+// and nothing of the caller's; with the caller's standard input closed, the file that takes its
+// number is closed too.
+TEST_F(DrawInProcess, SuccessLeavesTheCallersDescriptorsAsTheyWere) {
+    setenv("PATH", dir().c_str(), 1);
+    const int kept = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (kept < 0) {
+        ASSERT_EQ(open("/dev/null", O_RDONLY), STDIN_FILENO);
+    }
+    const std::string device = dir() + "/device.svg";
+    ASSERT_EQ(symlink("/dev/null", device.c_str()), 0);
+    const std::map<int, std::string> before = descriptors();
+    for (const std::string& path : {target(), device}) {
+        aim_at(path);
+        EXPECT_EQ(draw(), 0) << path << ": " << said();
+        EXPECT_EQ(descriptors(), before) << path;
+    }
+    // The stream for messages is opened first, so that the draw's own files take number 0.
+    std::FILE* err = std::tmpfile();
+    ASSERT_NE(err, nullptr);
+    close(STDIN_FILENO);
+    mlq::ClassNode* hierarchy = nullptr;
+    EXPECT_EQ(mlq::draw_picture(mlq::fixed_run, target(), err, &hierarchy), 0)
+        << mlq_test::contents(err);
+    mlq_ref::release_run(hierarchy);
+    std::fclose(err);
+    EXPECT_EQ(fcntl(STDIN_FILENO, F_GETFD), -1) << "descriptor 0 is left open";
+    if (kept >= 0) {
+        dup2(kept, STDIN_FILENO);
+        close(kept);
+    }
+}
+
 // A stand-in gnuplot that reads all it is given and draws a small picture of its own.
 const char* const drawing_gnuplot =
     R"(cat >/dev/null; printf '<svg>\n<title>mlq_run</title>\n</svg>\n')";
