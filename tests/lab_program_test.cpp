@@ -1107,13 +1107,14 @@ std::map<int, std::string> descriptors() {
 }
 
 // A draw that succeeds, into a new file or through a link to a device, closes what it opened
-// and nothing of the caller's; with the caller's standard input closed, the file that takes its
-// number is closed too.
+// and nothing of the caller's; with the caller's standard streams closed, its files in memory
+// take their numbers, are handed to gnuplot as its own streams and are closed after.
 TEST_F(DrawInProcess, SuccessLeavesTheCallersDescriptorsAsTheyWere) {
     setenv("PATH", dir().c_str(), 1);
-    const int kept = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
-    if (kept < 0) {
-        ASSERT_EQ(open("/dev/null", O_RDONLY), STDIN_FILENO);
+    std::array<int, 3> kept{};
+    for (int fd = 0; fd < 3; ++fd) {
+        kept.at(static_cast<std::size_t>(fd)) = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+        ASSERT_GE(kept.at(static_cast<std::size_t>(fd)), 0) << "descriptor " << fd << " is closed";
     }
     const std::string device = dir() + "/device.svg";
     ASSERT_EQ(symlink("/dev/null", device.c_str()), 0);
@@ -1123,20 +1124,31 @@ TEST_F(DrawInProcess, SuccessLeavesTheCallersDescriptorsAsTheyWere) {
         EXPECT_EQ(draw(), 0) << path << ": " << said();
         EXPECT_EQ(descriptors(), before) << path;
     }
-    // The stream for messages is opened first, so that the draw's own files take number 0.
+    // The stream for messages is opened first, so that the draw's own files take 0, 1 and 2;
+    // what is seen is told once the caller's streams are back.
     std::FILE* err = std::tmpfile();
     ASSERT_NE(err, nullptr);
-    close(STDIN_FILENO);
-    mlq::ClassNode* hierarchy = nullptr;
-    EXPECT_EQ(mlq::draw_picture(mlq::fixed_run, target(), err, &hierarchy), 0)
-        << mlq_test::contents(err);
-    mlq_ref::release_run(hierarchy);
-    std::fclose(err);
-    EXPECT_EQ(fcntl(STDIN_FILENO, F_GETFD), -1) << "descriptor 0 is left open";
-    if (kept >= 0) {
-        dup2(kept, STDIN_FILENO);
-        close(kept);
+    std::filesystem::remove(target());
+    std::fflush(stdout);
+    std::fflush(stderr);
+    for (int fd = 0; fd < 3; ++fd) {
+        close(fd);
     }
+    mlq::ClassNode* hierarchy = nullptr;
+    const int status = mlq::draw_picture(mlq::fixed_run, target(), err, &hierarchy);
+    std::array<bool, 3> left_open{};
+    for (int fd = 0; fd < 3; ++fd) {
+        left_open.at(static_cast<std::size_t>(fd)) = fcntl(fd, F_GETFD) != -1;
+    }
+    for (int fd = 0; fd < 3; ++fd) {
+        dup2(kept.at(static_cast<std::size_t>(fd)), fd);
+        close(kept.at(static_cast<std::size_t>(fd)));
+    }
+    mlq_ref::release_run(hierarchy);
+    EXPECT_EQ(status, 0) << mlq_test::contents(err);
+    std::fclose(err);
+    EXPECT_EQ(mlq_test::read_file(target()), fake_picture);
+    EXPECT_EQ(left_open, (std::array<bool, 3>{})) << "a standard stream's number is left open";
 }
 
 // A stand-in gnuplot that reads all it is given and draws a small picture of its own.
