@@ -1095,6 +1095,34 @@ TEST_F(DrawInProcess, FailuresLeaveNoFileDescriptorOpen) {
     EXPECT_EQ(names_in(dir()), (std::vector<std::string>{"failing", "gnuplot"}));
 }
 
+// Refused before gnuplot runs, or out of memory on the way to it: told, status 2 or 1, and no
+// hierarchy left to the caller, whatever the pointer held before.
+TEST_F(DrawInProcess, RefusedOrOutOfMemoryHoldsNoHierarchy) {
+    setenv("PATH", dir().c_str(), 1);
+    std::FILE* err = std::tmpfile();
+    ASSERT_NE(err, nullptr);
+    int stale = 0;
+    auto* hierarchy = reinterpret_cast<mlq::ClassNode*>(&stale);
+    EXPECT_EQ(mlq::draw_picture(mlq::fixed_run, dir() + "/missing/a.svg", err, &hierarchy), 2);
+    EXPECT_EQ(hierarchy, nullptr);
+    std::fclose(err);
+    MLQ_SKIP_WITHOUT_SEAM();
+    err = std::tmpfile();
+    ASSERT_NE(err, nullptr);
+    hierarchy = nullptr;
+    int status = 0;
+    {
+        const mlq_test::FailNthAllocation failure{1};
+        status = mlq::draw_picture(mlq::fixed_run, target(), err, &hierarchy);
+        EXPECT_TRUE(failure.failed());
+    }
+    mlq_ref::release_run(hierarchy);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(mlq_test::contents(err), "mlqlab: out of memory\n");
+    std::fclose(err);
+    EXPECT_EQ(names_in(dir()), std::vector<std::string>{"gnuplot"});
+}
+
 // What each open file descriptor of this process names.
 std::map<int, std::string> descriptors() {
     std::map<int, std::string> named;
@@ -1524,6 +1552,12 @@ INSTANTIATE_TEST_SUITE_P(
                     0, 1,
                     cannot_draw + "; it said:\n" + std::string(8192, 'm') +
                         "\nmlqlab: the rest of gnuplot's messages is left out\n"},
+        // Messages of exactly the limit are whole; a single byte is a message too.
+        DrawFailure{"MessagesOfExactly8KiB",
+                    "cat >/dev/null; head -c 8191 /dev/zero | tr '\\0' m >&2; echo >&2; exit 2",
+                    false, -1, 0, 1, cannot_draw + "; it said:\n" + std::string(8191, 'm') + "\n"},
+        DrawFailure{"MessageOfOneByte", "cat >/dev/null; printf x >&2; exit 1", false, -1, 0, 1,
+                    cannot_draw + "; it said:\nx"},
         DrawFailure{"FileSizeLimitOnTheInput", drawing_gnuplot, false, RLIMIT_FSIZE, 4096, 1,
                     "mlqlab: --svg=@: cannot hand gnuplot its input: File too large\n"},
         DrawFailure{"FileSizeLimitOnThePicture",

@@ -14,6 +14,7 @@
 
 #include "lab/lab.hpp"
 #include "lab/options.hpp"
+#include "lab/picture.hpp"
 #include "lab/reason.hpp"
 #include "sim/report.hpp"
 #include "tests/support/alloc_fail.hpp"
@@ -594,6 +595,17 @@ TEST(LabPictureInput, IsTheRunsDataThenTheScript) {
               "$refused << EOD\n2 1 1 2 1\nEOD\n$serving << EOD\n0\n2\nEOD\n$idle << EOD\nEOD\n"
               "$queues << EOD\n# class 1 level 1\n0 0\n1 1\n2 0\nEOD\n"
               "queue_count = 1\nqueue_classes = \"1\"\nqueue_levels = \"1\"\nSCRIPT\n");
+}
+
+// The input replaces what the string held: it is the data and the script alone.
+TEST(LabPictureInput, ReplacesWhatTheStringHeld) {
+    std::string input = "held before\n";
+    mlq::ClassNode* hierarchy = nullptr;
+    ASSERT_EQ(mlq::gnuplot_input(mlq::fixed_run, input, &hierarchy), 0);
+    mlq_ref::release_run(hierarchy);
+    EXPECT_TRUE(input.starts_with("# ")) << input.substr(0, 40);
+    EXPECT_TRUE(input.ends_with(mlq::run_script));
+    EXPECT_EQ(input.find("held before"), std::string::npos);
 }
 
 // A write that fails is told, not taken for done.
