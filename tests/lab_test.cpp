@@ -566,6 +566,9 @@ INSTANTIATE_TEST_SUITE_P(
         ListCutCase{"SixtyFourBytesLastLong", ones_then(30, {kind(1234)}), ones_text(30) + "…"},
         ListCutCase{"SixtyFourBytes", ones_then(31, {kind(12)}), ones_text(30) + "…"},
         ListCutCase{"SixtyFiveBytes", ones_then(33, {}), ones_text(30) + "…"},
+        // The last item that leaves room for "…" fills the 63 bytes with it.
+        ListCutCase{"EllipsisEndsAtTheLimit", ones_then(29, {kind(12), kind(1), kind(1)}),
+                    ones_text(29) + ",12…"},
         ListCutCase{"ColonItemsCut", ones_then(29, {straight(4, 100), kind(5)}),
                     ones_text(29) + "…"}),
     mlq_test::RowName{});
@@ -607,6 +610,51 @@ TEST(LabPictureInput, ReplacesWhatTheStringHeld) {
     EXPECT_TRUE(input.ends_with(mlq::run_script));
     EXPECT_EQ(input.find("held before"), std::string::npos);
 }
+
+struct InputCase {
+    std::string_view name;
+    std::vector<JobSpec> jobs;
+    std::int32_t capacity;
+    std::int32_t ticks;
+    std::vector<std::string> lines;  // each a whole line of the input
+};
+
+void PrintTo(const InputCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class LabPictureFacts : public testing::TestWithParam<InputCase> {};
+
+// The input states what the run did where the other scenarios have none of it: a job with no
+// route labelled so, and dispatches that found every queue empty counted.
+TEST_P(LabPictureFacts, AreInTheInput) {
+    const InputCase& row = GetParam();
+    const mlq::Scenario scenario{
+        row.capacity, 1, row.ticks, 2, row.jobs.data(), static_cast<std::int32_t>(row.jobs.size())};
+    const std::string input = written(
+        [](const mlq::Scenario& played, std::FILE* out, mlq::ClassNode** hierarchy) {
+            return mlq::write_gnuplot_input(played, "SCRIPT\n", out, hierarchy);
+        },
+        scenario);
+    for (const std::string& line : row.lines) {
+        EXPECT_NE(("\n" + input).find("\n" + line + "\n"), std::string::npos) << line;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LabPictureFacts,
+                         testing::Values(InputCase{"NoRoute",
+                                                   {kind(9)},
+                                                   4,
+                                                   1,
+                                                   {"0 0 0 \"job 0 (no route)\"",
+                                                    "refused_count = 1", "no_route_count = 1"}},
+                                         InputCase{"EveryDispatchFindsNothing",
+                                                   {kind(1)},
+                                                   0,
+                                                   3,
+                                                   {"serving_count = 0", "idle_count = 2",
+                                                    "full_count = 3"}}),
+                         mlq_test::RowName{});
 
 // A write that fails is told, not taken for done.
 TEST(LabPictureInput, FailedWriteIsTold) {
