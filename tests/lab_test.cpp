@@ -390,6 +390,25 @@ INSTANTIATE_TEST_SUITE_P(
                    "no such level; every queue empty"}),
     mlq_test::RowName{});
 
+// One text kept for every tick, as a writer keeps it, says each tick's reason alone.
+TEST(LabReason, OneTextServesEveryTick) {
+    mlq::ReasonText kept;
+    std::vector<std::string> said;
+    std::vector<std::string> fresh;
+    mlq::ClassNode* hierarchy = nullptr;
+    mlq::play_scenario(mlq::fixed_run, &hierarchy, [&](const mlq::Tick& tick) {
+        said.emplace_back(mlq::tick_reason(tick, kept));
+        said.emplace_back(mlq::service_reason(tick, kept));
+        mlq::ReasonText alone;
+        fresh.emplace_back(mlq::tick_reason(tick, alone));
+        mlq::ReasonText alone_again;
+        fresh.emplace_back(mlq::service_reason(tick, alone_again));
+    });
+    mlq_ref::release_run(hierarchy);
+    ASSERT_EQ(said.size(), 2U * static_cast<std::size_t>(mlq::fixed_run.tick_count));
+    EXPECT_EQ(said, fresh);
+}
+
 // A queue with room whose link cannot be allocated refuses the job for want of memory, not as a
 // full queue. The build makes 28 records and tick 0 its job before the link.
 TEST(LabReasonMemory, LinkThatCannotBeMadeIsNoMemory) {
