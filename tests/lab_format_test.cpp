@@ -158,10 +158,15 @@ TEST_P(LabText, TableIsTheMarkdownsCellsAligned) {
         at += name.size();
     }
     starts.push_back(std::string::npos);
+    std::vector<std::size_t> widest;
+    for (const std::string_view name : heading) {
+        widest.push_back(columns_of(name));
+    }
     for (std::size_t row = 1; row < text.size(); ++row) {
         std::vector<std::string> want = markdown_cells(markdown[row + 1]);
         std::rotate(want.begin() + 6, want.begin() + 7, want.end());  // the queues go last
         for (std::size_t i = 0; i < heading.size(); ++i) {
+            widest[i] = std::max(widest[i], columns_of(want[i]));
             EXPECT_EQ(between_columns(text[row], starts[i], starts[i + 1]), want[i])
                 << "row " << row << ", " << heading[i];
             // A cell begins in its column: the one before it ends in a space.
@@ -170,6 +175,11 @@ TEST_P(LabText, TableIsTheMarkdownsCellsAligned) {
                     << "row " << row << ", before " << heading[i];
             }
         }
+    }
+    // Each column begins two spaces after the widest cell of the one before, its heading's
+    // included.
+    for (std::size_t i = 1; i < heading.size(); ++i) {
+        EXPECT_EQ(starts[i], starts[i - 1] + widest[i - 1] + 2) << "the gap before " << heading[i];
     }
 }
 
