@@ -212,17 +212,20 @@ TEST_P(LabText, FiguresFitOneHundredColumnsAndAreTheMarkdowns) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, LabText,
-    testing::Values(TextCase{"MlqsimsRun", {kind(1), kind(2), kind(3)}, {4, 3, 30, 2, nullptr, 0}},
-                    TextCase{"EveryRefusal",
-                             {kind(0), kind(7), straight(4, 1), kind(2), kind(1), kind(3)},
-                             {1, 1, 40, 3, nullptr, 0}},
-                    TextCase{"WideNumbers",
-                             {straight(4, 100), kind(-2147483647), kind(1), kind(0)},
-                             {-1, 100, 1200, 7, nullptr, 0}},
-                    // Counts of four digits, every row of refusals, and a dispatch on every tick.
-                    TextCase{"AtTheTickLimit",
-                             {kind(1), kind(0), kind(9)},
-                             {4, 1, mlq::tick_limit, 1, nullptr, 0}}),
+    testing::Values(
+        TextCase{"MlqsimsRun", {kind(1), kind(2), kind(3)}, {4, 3, 30, 2, nullptr, 0}},
+        TextCase{"EveryRefusal",
+                 {kind(0), kind(7), straight(4, 1), kind(2), kind(1), kind(3)},
+                 {1, 1, 40, 3, nullptr, 0}},
+        TextCase{"WideNumbers",
+                 {straight(4, 100), kind(-2147483647), kind(1), kind(0)},
+                 {-1, 100, 1200, 7, nullptr, 0}},
+        // The run ends with class 1's memory at level 2, which the second play,
+        // the one written, does not start from.
+        TextCase{"EndsAtLevelTwo", {straight(1, 1), straight(1, 2)}, {4, 2, 4, 1, nullptr, 0}},
+        // Counts of four digits, every row of refusals, and a dispatch on every tick.
+        TextCase{
+            "AtTheTickLimit", {kind(1), kind(0), kind(9)}, {4, 1, mlq::tick_limit, 1, nullptr, 0}}),
     mlq_test::RowName{});
 
 }  // namespace
