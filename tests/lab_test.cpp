@@ -390,6 +390,40 @@ INSTANTIATE_TEST_SUITE_P(
                    "no such level; every queue empty"}),
     mlq_test::RowName{});
 
+// A tick played into a record that an earlier served tick filled says only what this one did,
+// and a job that cannot be allocated is told as -1 with nothing offered.
+TEST(LabDriver, PlayTickFillsTheWholeRecord) {
+    mlq::ClassNode* hierarchy = mlq::classes_build(mlq::fixed_run.level_count, 4);
+    ASSERT_NE(hierarchy, nullptr);
+    mlq::last_class = 1;
+    mlq::last_level = 1;
+    mlq::Tick tick{};
+    for (std::int32_t number = 0; number < 3; ++number) {
+        ASSERT_EQ(mlq::play_tick(hierarchy, mlq::fixed_run, number, &tick), 0);
+        if (number < 2) {
+            mlq::finish_tick(&tick);
+        }
+    }
+    // Tick 2 served class 2 on a new turn; tick 3 does not dispatch.
+    ASSERT_NE(tick.served, nullptr);
+    ASSERT_TRUE(tick.new_turn);
+    mlq::finish_tick(&tick);
+    ASSERT_EQ(mlq::play_tick(hierarchy, mlq::fixed_run, 3, &tick), 0);
+    EXPECT_EQ(tick.served, nullptr);
+    EXPECT_EQ(tick.served_place.class_number, 0);
+    EXPECT_EQ(tick.served_place.level, 0);
+    EXPECT_FALSE(tick.new_turn);
+    EXPECT_EQ(tick.level_rule, mlq::LevelRule::none);
+    mlq::finish_tick(&tick);
+    {
+        // The driver's own allocation, which the seam sees however the library is linked.
+        const mlq_test::FailNthAllocation failure{1};
+        EXPECT_EQ(mlq::play_tick(hierarchy, mlq::fixed_run, 4, &tick), -1);
+        EXPECT_TRUE(failure.failed());
+    }
+    mlq_ref::release_run(hierarchy);
+}
+
 // One text kept for every tick, as a writer keeps it, says each tick's reason alone.
 TEST(LabReason, OneTextServesEveryTick) {
     mlq::ReasonText kept;
