@@ -1623,6 +1623,11 @@ TEST_P(LabGnuplotSees, WhatItShould) {
     for (const std::string& line : row.seen) {
         EXPECT_EQ(lines.count(with_file(line, bin)), 1U) << line << " in:\n" << seen;
     }
+    // The caller's own locale is not handed on beside the one forced.
+    EXPECT_LE(std::ranges::count_if(
+                  lines, [](const std::string& line) { return line.starts_with("LC_ALL="); }),
+              1)
+        << seen;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1631,7 +1636,7 @@ INSTANTIATE_TEST_SUITE_P(
                     GnuplotSees{"InputWholeWithStandardInputClosed", {}, "cat > seen", true, {}},
                     GnuplotSees{"LocaleForcedPathAndHomeKept",
                                 {"HOME=/home/student", "LC_ALL=sk_SK.UTF-8", "LANG=sk_SK.UTF-8"},
-                                "cat >/dev/null; env > seen",
+                                "cat >/dev/null; tr '\\0' '\\n' </proc/$$/environ > seen",
                                 false,
                                 {"LC_ALL=C.UTF-8", "HOME=/home/student", "LANG=sk_SK.UTF-8",
                                  "PATH=@:/usr/bin:/bin"}},
