@@ -158,10 +158,15 @@ TEST_P(LabText, TableIsTheMarkdownsCellsAligned) {
         at += name.size();
     }
     starts.push_back(std::string::npos);
+    std::vector<std::size_t> widest;
+    for (const std::string_view name : heading) {
+        widest.push_back(columns_of(name));
+    }
     for (std::size_t row = 1; row < text.size(); ++row) {
         std::vector<std::string> want = markdown_cells(markdown[row + 1]);
         std::rotate(want.begin() + 6, want.begin() + 7, want.end());  // the queues go last
         for (std::size_t i = 0; i < heading.size(); ++i) {
+            widest[i] = std::max(widest[i], columns_of(want[i]));
             EXPECT_EQ(between_columns(text[row], starts[i], starts[i + 1]), want[i])
                 << "row " << row << ", " << heading[i];
             // A cell begins in its column: the one before it ends in a space.
@@ -170,6 +175,11 @@ TEST_P(LabText, TableIsTheMarkdownsCellsAligned) {
                     << "row " << row << ", before " << heading[i];
             }
         }
+    }
+    // Each column begins two spaces after the widest cell of the one before, its heading's
+    // included.
+    for (std::size_t i = 1; i < heading.size(); ++i) {
+        EXPECT_EQ(starts[i], starts[i - 1] + widest[i - 1] + 2) << "the gap before " << heading[i];
     }
 }
 
@@ -202,17 +212,20 @@ TEST_P(LabText, FiguresFitOneHundredColumnsAndAreTheMarkdowns) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, LabText,
-    testing::Values(TextCase{"MlqsimsRun", {kind(1), kind(2), kind(3)}, {4, 3, 30, 2, nullptr, 0}},
-                    TextCase{"EveryRefusal",
-                             {kind(0), kind(7), straight(4, 1), kind(2), kind(1), kind(3)},
-                             {1, 1, 40, 3, nullptr, 0}},
-                    TextCase{"WideNumbers",
-                             {straight(4, 100), kind(-2147483647), kind(1), kind(0)},
-                             {-1, 100, 1200, 7, nullptr, 0}},
-                    // Counts of four digits, every row of refusals, and a dispatch on every tick.
-                    TextCase{"AtTheTickLimit",
-                             {kind(1), kind(0), kind(9)},
-                             {4, 1, mlq::tick_limit, 1, nullptr, 0}}),
+    testing::Values(
+        TextCase{"MlqsimsRun", {kind(1), kind(2), kind(3)}, {4, 3, 30, 2, nullptr, 0}},
+        TextCase{"EveryRefusal",
+                 {kind(0), kind(7), straight(4, 1), kind(2), kind(1), kind(3)},
+                 {1, 1, 40, 3, nullptr, 0}},
+        TextCase{"WideNumbers",
+                 {straight(4, 100), kind(-2147483647), kind(1), kind(0)},
+                 {-1, 100, 1200, 7, nullptr, 0}},
+        // The run ends with class 1's memory at level 2, which the second play,
+        // the one written, does not start from.
+        TextCase{"EndsAtLevelTwo", {straight(1, 1), straight(1, 2)}, {4, 2, 4, 1, nullptr, 0}},
+        // Counts of four digits, every row of refusals, and a dispatch on every tick.
+        TextCase{
+            "AtTheTickLimit", {kind(1), kind(0), kind(9)}, {4, 1, mlq::tick_limit, 1, nullptr, 0}}),
     mlq_test::RowName{});
 
 }  // namespace

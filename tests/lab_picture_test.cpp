@@ -765,11 +765,14 @@ void check_refusals(const Reading& reading) {
     const std::array<std::string, 4> reasons{"", "refused: queue full", "refused: no route",
                                              "refused: no such level"};
     std::set<int> refusal_shapes;
+    std::size_t keyed_reasons = 0;
     for (std::size_t reason = 1; reason < reasons.size(); ++reason) {
         if (const std::optional<Mark> mark = reading.key_mark(reasons[reason])) {
             refusal_shapes.insert(mark->shape);
+            ++keyed_reasons;
         }
     }
+    EXPECT_EQ(refusal_shapes.size(), keyed_reasons) << "two reasons of refusal share one mark";
     std::size_t refusal_marks = 0;
     for (const Mark& mark : reading.picture.marks) {
         if (reading.in_data_plot(mark) && refusal_shapes.contains(mark.shape) &&
@@ -1102,6 +1105,9 @@ INSTANTIATE_TEST_SUITE_P(
         PictureCase{"MlqsimsRun", {}},
         PictureCase{"NoRouteNoSuchLevelAndAnEmptyDispatch",
                     {"--levels=1", "--ticks=12", "--serve-every=4", "--jobs=0,2,3,1,-1,4:1"}},
+        PictureCase{
+            "EveryReasonOfRefusal",
+            {"--levels=1", "--capacity=1", "--ticks=12", "--serve-every=6", "--jobs=1,1,-1,2"}},
         PictureCase{"NothingEverQueued", {"--capacity=0"}},
         PictureCase{"EqualLengthsAtCapacity",
                     {"--capacity=1", "--ticks=15", "--serve-every=3", "--jobs=0,3,2,0,1"}},

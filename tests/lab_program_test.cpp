@@ -182,6 +182,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"FormatUnknown",
                  {"--table", "--format=tsv"},
                  "--format=tsv: the format is markdown, csv or text"},
+        BadInput{"FormatEmpty",
+                 {"--table", "--format="},
+                 "--format=: the format is markdown, csv or text"},
         BadInput{
             "FormatOfTheReport", {"--format=csv"}, "--format: give it with --table or --figures"},
         BadInput{"FormatOfThePicture",
@@ -189,6 +192,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "--format: give it with --table or --figures"},
         BadInput{"ArgumentAfterOptions", {"--table", "--", "x"}, "x: mlqlab takes options only"},
         BadInput{"ValueToAFlag", {"--table=yes"}, "--table=yes: this option takes no value"},
+        BadInput{
+            "ValueToTheLastFlag", {"--version=now"}, "--version=now: this option takes no value"},
         BadInput{"JobsWithoutValue",
                  {"--jobs"},
                  "--jobs: needs a value: --jobs=VALUE or --jobs "
@@ -271,6 +276,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--table", "--figures"},
                  "--figures: give one of --table, "
                  "--figures, --svg, --gnuplot and --step"},
+        BadInput{"SvgAfterAnotherOutput",
+                 {"--table", "--svg=a.svg"},
+                 "--svg=a.svg: give one of --table, --figures, --svg, --gnuplot and --step"},
         BadInput{"SvgEmpty", {"--svg="}, "--svg=: --svg names the file to write"},
         BadInput{"SvgOnePastItsLimit",
                  {"--ticks=201", "--svg=run.svg"},
@@ -300,6 +308,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--table", "--jobs=1", "2"},
                  "2: mlqlab takes options only; the items of --jobs are separated by commas, as "
                  "in --jobs=1,2,3"},
+        BadInput{"ArgumentAfterJobsAndTheEndOfOptions",
+                 {"--jobs=1", "--", "2"},
+                 "2: mlqlab takes options only"},
         BadInput{"WordAfterAnotherOption",
                  {"--jobs=1", "--ticks", "4", "5"},
                  "5: mlqlab takes options only"},
@@ -332,6 +343,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--svg=Run.PDF"},
                  "--svg=Run.PDF: mlqlab draws SVG, its one picture format, so FILE is named "
                  "*.svg"},
+        BadInput{"PictureNamedOnlyItsEnding",
+                 {"--svg=.png"},
+                 "--svg=.png: mlqlab draws SVG, its one picture format, so FILE is named *.svg"},
         BadInput{"PictureNamedJpeg",
                  {"--svg=a/b.jpeg"},
                  "--svg=a/b.jpeg: mlqlab draws SVG, its one picture format, so FILE is named "
@@ -348,6 +362,105 @@ TEST(LabBadItem, IsCutOnceAtSixtyBytes) {
         std::string said = "mlqlab: --jobs: item 2, \"";
         said.append(shown).append("\": ").append(kind_range).append(" (see mlqlab --help)\n");
         EXPECT_EQ(outcome.err, said) << length;
+    }
+}
+
+// Reads `args` (after the program's name) into `options` in this process, as mlqlab does;
+// false after an ADD_FAILURE with what it said when it refused them or said anything.
+bool parse_here(const std::vector<std::string>& args, mlq::LabOptions& options) {
+    std::vector<std::string> words{"mlqlab"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    std::FILE* err = std::tmpfile();
+    if (err == nullptr) {
+        ADD_FAILURE() << "no temporary file: " << std::strerror(errno);
+        return false;
+    }
+    const bool taken =
+        mlq::parse_options(static_cast<int>(words.size()), argv.data(), &options, err);
+    std::rewind(err);
+    std::string said;
+    for (int c = std::fgetc(err); c != EOF; c = std::fgetc(err)) {
+        said += static_cast<char>(c);
+    }
+    std::fclose(err);
+    if (!taken || !said.empty()) {
+        ADD_FAILURE() << "refused or said: " << said;
+        return false;
+    }
+    return true;
+}
+
+struct ParsedCase {
+    std::string_view name;
+    std::vector<std::string> args;
+    std::string svg_path;
+    std::vector<mlq::JobSpec> jobs;
+};
+
+void PrintTo(const ParsedCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class LabParsed : public testing::TestWithParam<ParsedCase> {};
+
+// What the options hold once read, where no output shows it: the picture's name as given,
+// however short, and each item of --jobs as the record the driver plays (a routed kind with
+// class and level 0, a job put straight with kind -1).
+TEST_P(LabParsed, HoldsWhatWasGiven) {
+    const ParsedCase& row = GetParam();
+    static mlq::LabOptions options;
+    ASSERT_TRUE(parse_here(row.args, options));
+    EXPECT_EQ(options.svg_path, row.svg_path);
+    ASSERT_EQ(options.jobs.size(), row.jobs.size());
+    for (std::size_t i = 0; i < row.jobs.size(); ++i) {
+        EXPECT_EQ(options.jobs[i].kind, row.jobs[i].kind) << "item " << i + 1;
+        EXPECT_EQ(options.jobs[i].class_number, row.jobs[i].class_number) << "item " << i + 1;
+        EXPECT_EQ(options.jobs[i].level, row.jobs[i].level) << "item " << i + 1;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LabParsed,
+    testing::Values(ParsedCase{"PictureNameShorterThanAnyEnding", {"--svg=a"}, "a", {}},
+                    ParsedCase{"PictureNamedOnlySvg", {"--svg=.svg"}, ".svg", {}},
+                    ParsedCase{"JobsOfEachKind",
+                               {"--levels=4", "--jobs=1,2:3,-5,4:4"},
+                               "",
+                               {{1, 0, 0}, {-1, 2, 3}, {-5, 0, 0}, {-1, 4, 4}}}),
+    mlq_test::RowName{});
+
+// Read again in the same process, the options start from mlqsim's run and getopt_long from the
+// first argument, whatever an earlier command line set.
+TEST(LabParsed, SecondCommandLineStartsFromTheDefaults) {
+    static mlq::LabOptions options;
+    const std::vector<std::vector<std::string>> earlier{
+        {"--capacity=2", "--levels=4", "--ticks=5", "--serve-every=3", "--jobs=1:2", "--table",
+         "--format=csv", "--help", "--version"},
+        {"--svg=x.svg"}};
+    for (const std::vector<std::string>& first : earlier) {
+        ASSERT_TRUE(parse_here(first, options));
+        ASSERT_TRUE(parse_here({"--ticks=7"}, options));
+        const mlq::Scenario& scenario = options.scenario;
+        EXPECT_EQ(scenario.capacity, mlq::fixed_run.capacity);
+        EXPECT_EQ(scenario.level_count, mlq::fixed_run.level_count);
+        EXPECT_EQ(scenario.tick_count, 7);
+        EXPECT_EQ(scenario.serve_every, mlq::fixed_run.serve_every);
+        EXPECT_EQ(scenario.jobs, mlq::fixed_run.jobs);
+        EXPECT_EQ(scenario.job_count, mlq::fixed_run.job_count);
+        EXPECT_TRUE(options.jobs.empty());
+        EXPECT_EQ(options.jobs_text, "");
+        EXPECT_FALSE(options.jobs_given);
+        EXPECT_EQ(options.output, mlq::LabOutput::report);
+        EXPECT_EQ(options.svg_path, "");
+        EXPECT_EQ(options.format, mlq::TableFormat::markdown);
+        EXPECT_FALSE(options.format_given);
+        EXPECT_FALSE(options.help);
+        EXPECT_FALSE(options.version);
     }
 }
 
@@ -981,6 +1094,90 @@ TEST_F(DrawInProcess, FailuresLeaveNoFileDescriptorOpen) {
     EXPECT_EQ(names_in(dir()), (std::vector<std::string>{"failing", "gnuplot"}));
 }
 
+// Refused before gnuplot runs, or out of memory on the way to it: told, status 2 or 1, and no
+// hierarchy left to the caller, whatever the pointer held before.
+TEST_F(DrawInProcess, RefusedOrOutOfMemoryHoldsNoHierarchy) {
+    setenv("PATH", dir().c_str(), 1);
+    std::FILE* err = std::tmpfile();
+    ASSERT_NE(err, nullptr);
+    int stale = 0;
+    auto* hierarchy = reinterpret_cast<mlq::ClassNode*>(&stale);
+    EXPECT_EQ(mlq::draw_picture(mlq::fixed_run, dir() + "/missing/a.svg", err, &hierarchy), 2);
+    EXPECT_EQ(hierarchy, nullptr);
+    std::fclose(err);
+    MLQ_SKIP_WITHOUT_SEAM();
+    err = std::tmpfile();
+    ASSERT_NE(err, nullptr);
+    hierarchy = nullptr;
+    int status = 0;
+    {
+        const mlq_test::FailNthAllocation failure{1};
+        status = mlq::draw_picture(mlq::fixed_run, target(), err, &hierarchy);
+        EXPECT_TRUE(failure.failed());
+    }
+    mlq_ref::release_run(hierarchy);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(mlq_test::contents(err), "mlqlab: out of memory\n");
+    std::fclose(err);
+    EXPECT_EQ(names_in(dir()), std::vector<std::string>{"gnuplot"});
+}
+
+// What each open file descriptor of this process names.
+std::map<int, std::string> descriptors() {
+    std::map<int, std::string> named;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        named[std::stoi(entry.path().filename().string())] =
+            std::filesystem::read_symlink(entry.path(), error).string();
+    }
+    return named;
+}
+
+// A draw that succeeds, into a new file or through a link to a device, closes what it opened
+// and nothing of the caller's; with the caller's standard streams closed, its files in memory
+// take their numbers, are handed to gnuplot as its own streams and are closed after.
+TEST_F(DrawInProcess, SuccessLeavesTheCallersDescriptorsAsTheyWere) {
+    setenv("PATH", dir().c_str(), 1);
+    std::array<int, 3> kept{};
+    for (int fd = 0; fd < 3; ++fd) {
+        kept.at(static_cast<std::size_t>(fd)) = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+        ASSERT_GE(kept.at(static_cast<std::size_t>(fd)), 0) << "descriptor " << fd << " is closed";
+    }
+    const std::string device = dir() + "/device.svg";
+    ASSERT_EQ(symlink("/dev/null", device.c_str()), 0);
+    const std::map<int, std::string> before = descriptors();
+    for (const std::string& path : {target(), device}) {
+        aim_at(path);
+        EXPECT_EQ(draw(), 0) << path << ": " << said();
+        EXPECT_EQ(descriptors(), before) << path;
+    }
+    // The stream for messages is opened first, so that the draw's own files take 0, 1 and 2;
+    // what is seen is told once the caller's streams are back.
+    std::FILE* err = std::tmpfile();
+    ASSERT_NE(err, nullptr);
+    std::filesystem::remove(target());
+    std::fflush(stdout);
+    std::fflush(stderr);
+    for (int fd = 0; fd < 3; ++fd) {
+        close(fd);
+    }
+    mlq::ClassNode* hierarchy = nullptr;
+    const int status = mlq::draw_picture(mlq::fixed_run, target(), err, &hierarchy);
+    std::array<bool, 3> left_open{};
+    for (int fd = 0; fd < 3; ++fd) {
+        left_open.at(static_cast<std::size_t>(fd)) = fcntl(fd, F_GETFD) != -1;
+    }
+    for (int fd = 0; fd < 3; ++fd) {
+        dup2(kept.at(static_cast<std::size_t>(fd)), fd);
+        close(kept.at(static_cast<std::size_t>(fd)));
+    }
+    mlq_ref::release_run(hierarchy);
+    EXPECT_EQ(status, 0) << mlq_test::contents(err);
+    std::fclose(err);
+    EXPECT_EQ(mlq_test::read_file(target()), fake_picture);
+    EXPECT_EQ(left_open, (std::array<bool, 3>{})) << "a standard stream's number is left open";
+}
+
 // A stand-in gnuplot that reads all it is given and draws a small picture of its own.
 const char* const drawing_gnuplot =
     R"(cat >/dev/null; printf '<svg>\n<title>mlq_run</title>\n</svg>\n')";
@@ -1377,6 +1574,12 @@ INSTANTIATE_TEST_SUITE_P(
                     0, 1,
                     cannot_draw + "; it said:\n" + std::string(8192, 'm') +
                         "\nmlqlab: the rest of gnuplot's messages is left out\n"},
+        // Messages of exactly the limit are whole; a single byte is a message too.
+        DrawFailure{"MessagesOfExactly8KiB",
+                    "cat >/dev/null; head -c 8191 /dev/zero | tr '\\0' m >&2; echo >&2; exit 2",
+                    false, -1, 0, 1, cannot_draw + "; it said:\n" + std::string(8191, 'm') + "\n"},
+        DrawFailure{"MessageOfOneByte", "cat >/dev/null; printf x >&2; exit 1", false, -1, 0, 1,
+                    cannot_draw + "; it said:\nx"},
         DrawFailure{"FileSizeLimitOnTheInput", drawing_gnuplot, false, RLIMIT_FSIZE, 4096, 1,
                     "mlqlab: --svg=@: cannot hand gnuplot its input: File too large\n"},
         DrawFailure{"FileSizeLimitOnThePicture",
@@ -1442,6 +1645,11 @@ TEST_P(LabGnuplotSees, WhatItShould) {
     for (const std::string& line : row.seen) {
         EXPECT_EQ(lines.count(with_file(line, bin)), 1U) << line << " in:\n" << seen;
     }
+    // The caller's own locale is not handed on beside the one forced.
+    EXPECT_LE(std::ranges::count_if(
+                  lines, [](const std::string& line) { return line.starts_with("LC_ALL="); }),
+              1)
+        << seen;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1450,7 +1658,7 @@ INSTANTIATE_TEST_SUITE_P(
                     GnuplotSees{"InputWholeWithStandardInputClosed", {}, "cat > seen", true, {}},
                     GnuplotSees{"LocaleForcedPathAndHomeKept",
                                 {"HOME=/home/student", "LC_ALL=sk_SK.UTF-8", "LANG=sk_SK.UTF-8"},
-                                "cat >/dev/null; env > seen",
+                                "cat >/dev/null; tr '\\0' '\\n' </proc/$$/environ > seen",
                                 false,
                                 {"LC_ALL=C.UTF-8", "HOME=/home/student", "LANG=sk_SK.UTF-8",
                                  "PATH=@:/usr/bin:/bin"}},
@@ -1515,7 +1723,12 @@ TEST_P(LabOutOfMemory, IsTheOneLineOrAllOfTheOutput) {
 INSTANTIATE_TEST_SUITE_P(Table, LabOutOfMemory,
                          testing::Values(MemoryCase{"LongListOfJobs",
                                                     {"--jobs=" + ones(10000), "--figures"}},
-                                         MemoryCase{"PictureInput", gnuplot_input_args()}),
+                                         MemoryCase{"PictureInput", gnuplot_input_args()},
+                                         // Every job kept, so that the driver's own records,
+                                         // not the options, run out while the scenario plays.
+                                         MemoryCase{"EveryJobKept",
+                                                    {"--ticks=10000", "--capacity=-1",
+                                                     "--serve-every=2147483647", "--figures"}}),
                          mlq_test::RowName{});
 
 }  // namespace

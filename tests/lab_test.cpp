@@ -16,6 +16,7 @@
 
 #include "lab/lab.hpp"
 #include "lab/options.hpp"
+#include "lab/picture.hpp"
 #include "lab/reason.hpp"
 #include "sim/report.hpp"
 #include "tests/support/alloc_fail.hpp"
@@ -391,6 +392,59 @@ INSTANTIATE_TEST_SUITE_P(
                    "no such level; every queue empty"}),
     mlq_test::RowName{});
 
+// A tick played into a record that an earlier served tick filled says only what this one did,
+// and a job that cannot be allocated is told as -1 with nothing offered.
+TEST(LabDriver, PlayTickFillsTheWholeRecord) {
+    mlq::ClassNode* hierarchy = mlq::classes_build(mlq::fixed_run.level_count, 4);
+    ASSERT_NE(hierarchy, nullptr);
+    mlq::last_class = 1;
+    mlq::last_level = 1;
+    mlq::Tick tick{};
+    for (std::int32_t number = 0; number < 3; ++number) {
+        ASSERT_EQ(mlq::play_tick(hierarchy, mlq::fixed_run, number, &tick), 0);
+        if (number < 2) {
+            mlq::finish_tick(&tick);
+        }
+    }
+    // Tick 2 served class 2 on a new turn; tick 3 does not dispatch.
+    ASSERT_NE(tick.served, nullptr);
+    ASSERT_TRUE(tick.new_turn);
+    mlq::finish_tick(&tick);
+    ASSERT_EQ(mlq::play_tick(hierarchy, mlq::fixed_run, 3, &tick), 0);
+    EXPECT_EQ(tick.served, nullptr);
+    EXPECT_EQ(tick.served_place.class_number, 0);
+    EXPECT_EQ(tick.served_place.level, 0);
+    EXPECT_FALSE(tick.new_turn);
+    EXPECT_EQ(tick.level_rule, mlq::LevelRule::none);
+    mlq::finish_tick(&tick);
+    {
+        // The driver's own allocation, which the seam sees however the library is linked.
+        const mlq_test::FailNthAllocation failure{1};
+        EXPECT_EQ(mlq::play_tick(hierarchy, mlq::fixed_run, 4, &tick), -1);
+        EXPECT_TRUE(failure.failed());
+    }
+    mlq_ref::release_run(hierarchy);
+}
+
+// One text kept for every tick, as a writer keeps it, says each tick's reason alone.
+TEST(LabReason, OneTextServesEveryTick) {
+    mlq::ReasonText kept;
+    std::vector<std::string> said;
+    std::vector<std::string> fresh;
+    mlq::ClassNode* hierarchy = nullptr;
+    mlq::play_scenario(mlq::fixed_run, &hierarchy, [&](const mlq::Tick& tick) {
+        said.emplace_back(mlq::tick_reason(tick, kept));
+        said.emplace_back(mlq::service_reason(tick, kept));
+        mlq::ReasonText alone;
+        fresh.emplace_back(mlq::tick_reason(tick, alone));
+        mlq::ReasonText alone_again;
+        fresh.emplace_back(mlq::service_reason(tick, alone_again));
+    });
+    mlq_ref::release_run(hierarchy);
+    ASSERT_EQ(said.size(), 2U * static_cast<std::size_t>(mlq::fixed_run.tick_count));
+    EXPECT_EQ(said, fresh);
+}
+
 // A queue with room whose link cannot be allocated refuses the job for want of memory, not as a
 // full queue. The build makes 28 records and tick 0 its job before the link.
 TEST(LabReasonMemory, LinkThatCannotBeMadeIsNoMemory) {
@@ -567,6 +621,9 @@ INSTANTIATE_TEST_SUITE_P(
         ListCutCase{"SixtyFourBytesLastLong", ones_then(30, {kind(1234)}), ones_text(30) + "…"},
         ListCutCase{"SixtyFourBytes", ones_then(31, {kind(12)}), ones_text(30) + "…"},
         ListCutCase{"SixtyFiveBytes", ones_then(33, {}), ones_text(30) + "…"},
+        // The last item that leaves room for "…" fills the 63 bytes with it.
+        ListCutCase{"EllipsisEndsAtTheLimit", ones_then(29, {kind(12), kind(1), kind(1)}),
+                    ones_text(29) + ",12…"},
         ListCutCase{"ColonItemsCut", ones_then(29, {straight(4, 100), kind(5)}),
                     ones_text(29) + "…"}),
     mlq_test::RowName{});
@@ -597,6 +654,62 @@ TEST(LabPictureInput, IsTheRunsDataThenTheScript) {
               "$queues << EOD\n# class 1 level 1\n0 0\n1 1\n2 0\nEOD\n"
               "queue_count = 1\nqueue_classes = \"1\"\nqueue_levels = \"1\"\nSCRIPT\n");
 }
+
+// The input replaces what the string held: it is the data and the script alone.
+TEST(LabPictureInput, ReplacesWhatTheStringHeld) {
+    std::string input = "held before\n";
+    mlq::ClassNode* hierarchy = nullptr;
+    ASSERT_EQ(mlq::gnuplot_input(mlq::fixed_run, input, &hierarchy), 0);
+    mlq_ref::release_run(hierarchy);
+    EXPECT_TRUE(input.starts_with("# ")) << input.substr(0, 40);
+    EXPECT_TRUE(input.ends_with(mlq::run_script));
+    EXPECT_EQ(input.find("held before"), std::string::npos);
+}
+
+struct InputCase {
+    std::string_view name;
+    std::vector<JobSpec> jobs;
+    std::int32_t capacity;
+    std::int32_t ticks;
+    std::vector<std::string> lines;  // each a whole line of the input
+};
+
+void PrintTo(const InputCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class LabPictureFacts : public testing::TestWithParam<InputCase> {};
+
+// The input states what the run did where the other scenarios have none of it: a job with no
+// route labelled so, and dispatches that found every queue empty counted.
+TEST_P(LabPictureFacts, AreInTheInput) {
+    const InputCase& row = GetParam();
+    const mlq::Scenario scenario{
+        row.capacity, 1, row.ticks, 2, row.jobs.data(), static_cast<std::int32_t>(row.jobs.size())};
+    const std::string input = written(
+        [](const mlq::Scenario& played, std::FILE* out, mlq::ClassNode** hierarchy) {
+            return mlq::write_gnuplot_input(played, "SCRIPT\n", out, hierarchy);
+        },
+        scenario);
+    for (const std::string& line : row.lines) {
+        EXPECT_NE(("\n" + input).find("\n" + line + "\n"), std::string::npos) << line;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LabPictureFacts,
+                         testing::Values(InputCase{"NoRoute",
+                                                   {kind(9)},
+                                                   4,
+                                                   1,
+                                                   {"0 0 0 \"job 0 (no route)\"",
+                                                    "refused_count = 1", "no_route_count = 1"}},
+                                         InputCase{"EveryDispatchFindsNothing",
+                                                   {kind(1)},
+                                                   0,
+                                                   3,
+                                                   {"serving_count = 0", "idle_count = 2",
+                                                    "full_count = 3"}}),
+                         mlq_test::RowName{});
 
 // A write that fails is told, not taken for done.
 TEST(LabPictureInput, FailedWriteIsTold) {
