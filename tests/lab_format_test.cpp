@@ -159,6 +159,7 @@ TEST_P(LabText, TableIsTheMarkdownsCellsAligned) {
     }
     starts.push_back(std::string::npos);
     std::vector<std::size_t> widest;
+    widest.reserve(heading.size());
     for (const std::string_view name : heading) {
         widest.push_back(columns_of(name));
     }

@@ -371,6 +371,7 @@ bool parse_here(const std::vector<std::string>& args, mlq::LabOptions& options) 
     std::vector<std::string> words{"mlqlab"};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words) {
         argv.push_back(word.data());
     }
@@ -1100,8 +1101,9 @@ TEST_F(DrawInProcess, RefusedOrOutOfMemoryHoldsNoHierarchy) {
     setenv("PATH", dir().c_str(), 1);
     std::FILE* err = std::tmpfile();
     ASSERT_NE(err, nullptr);
-    int stale = 0;
-    auto* hierarchy = reinterpret_cast<mlq::ClassNode*>(&stale);
+    // A pointer the draw must clear, to a class of no hierarchy.
+    mlq::ClassNode stale{nullptr, 1, nullptr};
+    mlq::ClassNode* hierarchy = &stale;
     EXPECT_EQ(mlq::draw_picture(mlq::fixed_run, dir() + "/missing/a.svg", err, &hierarchy), 2);
     EXPECT_EQ(hierarchy, nullptr);
     std::fclose(err);
