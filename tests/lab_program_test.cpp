@@ -1699,12 +1699,11 @@ TEST_P(LabOutOfMemory, IsTheOneLineOrAllOfTheOutput) {
     for (rlim_t limit = 2048 * kib; !ran && limit < 65536 * kib; limit += 64 * kib) {
         const Outcome outcome = run_lab_limited(row.args, {}, RLIMIT_AS, limit);
         ASSERT_TRUE(outcome.status.has_value()) << "ended by a signal under " << limit;
-        // Too little for the loader to start it at all: the dynamic loader's own failure, which
-        // is 127 with words of its own ("error while loading shared libraries", or "out of
-        // memory" when it cannot even make that message); mlqlab itself never ends with 127.
-        if (outcome.status == 127 &&
-            (outcome.err.find("error while loading shared libraries") != std::string::npos ||
-             outcome.err == "out of memory\n")) {
+        // Too little for the dynamic loader to start it at all: the loader ends it with 127 and
+        // words of its own, which differ from release to release ("error while loading shared
+        // libraries", "out of memory", "cannot allocate TLS data structures for initial
+        // thread"); mlqlab itself never ends with 127.
+        if (outcome.status == 127) {
             continue;
         }
         if (outcome.status == 0) {
