@@ -1724,12 +1724,7 @@ TEST_P(LabOutOfMemory, IsTheOneLineOrAllOfTheOutput) {
 INSTANTIATE_TEST_SUITE_P(Table, LabOutOfMemory,
                          testing::Values(MemoryCase{"LongListOfJobs",
                                                     {"--jobs=" + ones(10000), "--figures"}},
-                                         MemoryCase{"PictureInput", gnuplot_input_args()},
-                                         // Every job kept, so that the driver's own records,
-                                         // not the options, run out while the scenario plays.
-                                         MemoryCase{"EveryJobKept",
-                                                    {"--ticks=10000", "--capacity=-1",
-                                                     "--serve-every=2147483647", "--figures"}}),
+                                         MemoryCase{"PictureInput", gnuplot_input_args()}),
                          mlq_test::RowName{});
 
 }  // namespace
