@@ -370,12 +370,7 @@ TEST(LabBadItem, IsCutOnceAtSixtyBytes) {
 bool parse_here(const std::vector<std::string>& args, mlq::LabOptions& options) {
     std::vector<std::string> words{"mlqlab"};
     words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    argv.reserve(words.size() + 1);
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
+    std::vector<char*> argv = mlq_test::c_strings(words);
     std::FILE* err = std::tmpfile();
     if (err == nullptr) {
         ADD_FAILURE() << "no temporary file: " << std::strerror(errno);
@@ -1451,19 +1446,9 @@ Outcome run_lab_limited(const std::vector<std::string>& args,
     const std::string err = dir.path() + "/err";
     std::vector<std::string> words{MLQLAB_PATH};
     words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    argv.reserve(words.size() + 1);
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
+    std::vector<char*> argv = mlq_test::c_strings(words);
     std::vector<std::string> settings = environment;
-    std::vector<char*> envp;
-    envp.reserve(settings.size() + 1);
-    for (std::string& setting : settings) {
-        envp.push_back(setting.data());
-    }
-    envp.push_back(nullptr);
+    std::vector<char*> envp = mlq_test::c_strings(settings);
     const pid_t child = fork();
     if (child == 0) {
         // Only what may be called between fork and exec.

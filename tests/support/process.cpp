@@ -14,6 +14,16 @@
 
 namespace mlq_test {
 
+std::vector<char*> c_strings(std::vector<std::string>& words) {
+    std::vector<char*> pointers;
+    pointers.reserve(words.size() + 1);
+    for (std::string& word : words) {
+        pointers.push_back(word.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 using namespace std::chrono_literals;
 
 ScratchDir::ScratchDir() {
@@ -88,20 +98,10 @@ pid_t start_program(const std::string& program, const std::vector<std::string>& 
     connect(STDIN_FILENO, in, O_RDONLY);
     std::vector<std::string> words{program};
     words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    argv.reserve(words.size() + 1);
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
+    std::vector<char*> argv = c_strings(words);
     std::vector<std::string> settings =
         environment == nullptr ? std::vector<std::string>{} : *environment;
-    std::vector<char*> envp;
-    envp.reserve(settings.size() + 1);
-    for (std::string& setting : settings) {
-        envp.push_back(setting.data());
-    }
-    envp.push_back(nullptr);
+    std::vector<char*> envp = c_strings(settings);
     pid_t child = -1;
     const int failed = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(),
                                    environment == nullptr ? environ : envp.data());

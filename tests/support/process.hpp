@@ -71,6 +71,10 @@ Connection closed();
 // Starts `program` with `args` after its name and its standard streams connected as given, in
 // the test's own environment or, when `environment` is given, in that one alone. Returns its
 // process id, or -1.
+// Pointers to the characters of each of `words`, then nullptr, as argv and envp take them;
+// valid while `words` lives unchanged.
+std::vector<char*> c_strings(std::vector<std::string>& words);
+
 pid_t start_program(const std::string& program, const std::vector<std::string>& args,
                     const Connection& in, const Connection& out, const Connection& err,
                     const std::vector<std::string>* environment = nullptr);
