@@ -13,8 +13,8 @@
 
 #include <mlq/fifo.hpp>
 #include <mlq/tiers.hpp>
-#include "lab/lab.hpp"
 #include "lab/options.hpp"
+#include "lab/tables/tables.hpp"
 #include "sim/report.hpp"
 #include "tests/support/teardown.hpp"
 

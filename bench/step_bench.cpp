@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "lab/step.hpp"
+#include "lab/step/step.hpp"
 #include "tests/support/teardown.hpp"
 
 namespace {
@@ -32,9 +32,9 @@ void step_draw_one_tick(benchmark::State& state) {
     const std::vector<mlq::JobSpec> jobs = spread_jobs();
     const mlq::Scenario scenario{-1, 100,         200,
                                  8,  jobs.data(), static_cast<std::int32_t>(jobs.size())};
-    mlq::StepRun run;
+    mlq::Run run;
     mlq::ClassNode* hierarchy = nullptr;
-    if (mlq::record_step_run(scenario, &run, &hierarchy) != 0) {
+    if (mlq::record_run(scenario, &run, &hierarchy) != 0) {
         state.SkipWithError("out of memory");
         return;
     }
@@ -79,9 +79,9 @@ void step_record_whole_run(benchmark::State& state) {
                                  3,  jobs.data(), static_cast<std::int32_t>(jobs.size())};
     std::size_t kept = 0;
     for (auto _ : state) {
-        mlq::StepRun run;
+        mlq::Run run;
         mlq::ClassNode* hierarchy = nullptr;
-        if (mlq::record_step_run(scenario, &run, &hierarchy) != 0) {
+        if (mlq::record_run(scenario, &run, &hierarchy) != 0) {
             state.SkipWithError("out of memory");
             return;
         }

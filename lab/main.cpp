@@ -7,10 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "lab/lab.hpp"
 #include "lab/options.hpp"
-#include "lab/picture.hpp"
-#include "lab/step.hpp"
+#include "lab/picture/picture.hpp"
+#include "lab/record/run.hpp"
+#include "lab/step/step.hpp"
+#include "lab/tables/tables.hpp"
 #include "sim/report.hpp"
 
 namespace {
@@ -23,48 +24,46 @@ int written_out() {
     return mlq::all_written(stdout, stderr, "mlqlab", "standard output") ? 0 : 1;
 }
 
+// Standard output written and flushed, or why not in one line.
+int written_out(int error) {
+    if (error != 0) {
+        std::fprintf(stderr, "mlqlab: cannot write standard output: %s\n", std::strerror(error));
+        return 1;
+    }
+    return written_out();
+}
+
 int out_of_memory() {
     std::fputs("mlqlab: out of memory\n", stderr);
     return 1;
 }
 
-int write_output(const mlq::LabOptions& options) {
-    const mlq::Scenario& scenario = options.scenario;
+// Writes the view that `options` asks for of `run`. Each view has all the memory it needs before
+// its first byte, so that memory running out leaves its output empty.
+int write_view(const mlq::LabOptions& options, const mlq::Run& run) {
     switch (options.output) {
         case mlq::LabOutput::table:
-            return mlq::write_table(scenario, stdout, &hierarchy, options.format) == 0
-                       ? written_out()
-                       : out_of_memory();
+            return written_out(mlq::write_table(run, options.format, stdout));
         case mlq::LabOutput::figures:
-            return mlq::write_figures(scenario, stdout, &hierarchy, options.format) == 0
-                       ? written_out()
-                       : out_of_memory();
+            return written_out(mlq::write_figures(run, options.format, stdout));
         case mlq::LabOutput::svg:
-            return mlq::draw_picture(scenario, options.svg_path, stderr, &hierarchy);
+            return mlq::draw_picture(run, options.svg_path, stderr);
         case mlq::LabOutput::gnuplot: {
             // Made whole first, so that a failed write is seen with its reason.
-            std::string input;
-            if (mlq::gnuplot_input(scenario, input, &hierarchy) != 0) {
-                return out_of_memory();
-            }
-            if (std::fwrite(input.data(), 1, input.size(), stdout) != input.size()) {
-                std::fprintf(stderr, "mlqlab: cannot write standard output: %s\n",
-                             std::strerror(errno));
-                return 1;
-            }
-            return written_out();
+            const std::string input = mlq::gnuplot_input(run);
+            const bool whole = std::fwrite(input.data(), 1, input.size(), stdout) == input.size();
+            return written_out(whole ? 0 : errno);
         }
         case mlq::LabOutput::step:
-            return mlq::run_step(scenario, stderr, &hierarchy);
+            return mlq::run_step(run, stderr);
         case mlq::LabOutput::report:
             break;
     }
-    return mlq::run_report(scenario, "mlqlab", stdout, stderr, &hierarchy);
+    return 0;
 }
 
 int run(int argc, char** argv) {
-    // The options hold the whole list of jobs, so they are not kept on the stack.
-    static mlq::LabOptions options;
+    mlq::LabOptions options;
     if (!mlq::parse_options(argc, argv, &options, stderr)) {
         return 2;
     }
@@ -76,7 +75,15 @@ int run(int argc, char** argv) {
         std::fputs("mlqlab (mlq) " MLQ_VERSION "\n", stdout);
         return written_out();
     }
-    return write_output(options);
+    if (options.output == mlq::LabOutput::report) {
+        return mlq::run_report(options.scenario, "mlqlab", stdout, stderr, &hierarchy);
+    }
+    // The run is played once, and every view is drawn from its record.
+    mlq::Run record;
+    if (mlq::record_run(options.scenario, &record, &hierarchy) != 0) {
+        return out_of_memory();
+    }
+    return write_view(options, record);
 }
 
 }  // namespace

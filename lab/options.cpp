@@ -11,7 +11,7 @@
 #include <optional>
 #include <utility>
 
-#include "lab/lab.hpp"
+#include "lab/record/run.hpp"
 
 namespace mlq {
 

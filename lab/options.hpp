@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lab/lab.hpp"
+#include "lab/tables/rows.hpp"
 #include "sim/scenario.hpp"
 
 namespace mlq {

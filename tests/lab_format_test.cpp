@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "lab/lab.hpp"
 #include "lab/options.hpp"
+#include "lab/tables/tables.hpp"
 #include "tests/support/helpers.hpp"
 #include "tests/support/text.hpp"
 

@@ -533,7 +533,12 @@ struct Reading {
 // reason by where its job was sent, and the key's levels the scenario's own.
 void check_data(const RunData& data) {
     EXPECT_EQ(data.rows("serving").size(), data.rows("served").size());
-    const int levels = data.number("levels");
+    // The run's levels, as its title names them: "capacity 4, 3 levels, ...".
+    const std::string& title = data.variables.at("title");
+    const std::size_t comma = title.find(", ");
+    ASSERT_NE(comma, std::string::npos) << title;
+    const int levels = std::atoi(title.c_str() + comma + 2);
+    ASSERT_GT(levels, 0) << title;
     for (const auto& row : data.rows("refused")) {
         const int class_number = std::atoi(row.at(1).c_str());
         const int level = std::atoi(row.at(2).c_str());

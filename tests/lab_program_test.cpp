@@ -23,9 +23,9 @@
 #include <utility>
 #include <vector>
 
-#include "lab/lab.hpp"
 #include "lab/options.hpp"
-#include "lab/picture.hpp"
+#include "lab/picture/picture.hpp"
+#include "lab/tables/tables.hpp"
 #include "tests/support/alloc_fail.hpp"
 #include "tests/support/helpers.hpp"
 #include "tests/support/process.hpp"
@@ -45,11 +45,12 @@ struct Outcome {
     std::string err;
 };
 
-// Runs mlqlab with `args`, standard input `in`, its output and errors kept in a folder of
-// their own.
+// Runs mlqlab (or `program`, a build of it) with `args`, standard input `in`, its output and
+// errors kept in a folder of their own.
 Outcome run_lab(const std::vector<std::string>& args,
                 const std::vector<std::string>* environment = nullptr,
-                const Connection& in = mlq_test::to_path("/dev/null")) {
+                const Connection& in = mlq_test::to_path("/dev/null"),
+                const char* program = MLQLAB_PATH) {
     const ScratchDir dir;
     if (dir.path().empty()) {
         ADD_FAILURE() << "no temporary folder: " << std::strerror(errno);
@@ -57,7 +58,7 @@ Outcome run_lab(const std::vector<std::string>& args,
     }
     const std::string out = dir.path() + "/out";
     const std::string err = dir.path() + "/err";
-    const pid_t child = mlq_test::start_program(MLQLAB_PATH, args, in, mlq_test::to_path(out),
+    const pid_t child = mlq_test::start_program(program, args, in, mlq_test::to_path(out),
                                                 mlq_test::to_path(err), environment);
     if (child == -1) {
         ADD_FAILURE() << "mlqlab could not be started";
@@ -934,9 +935,7 @@ class DrawInProcess : public testing::Test {
     }
     int draw() {
         std::FILE* err = std::tmpfile();
-        mlq::ClassNode* hierarchy = nullptr;
-        const int status = mlq::draw_picture(mlq::fixed_run, aimed_, err, &hierarchy);
-        mlq_ref::release_run(hierarchy);
+        const int status = mlq::draw_picture(mlq_test::recorded(mlq::fixed_run), aimed_, err);
         said_ = mlq_test::contents(err);
         std::fclose(err);
         return status;
@@ -972,30 +971,6 @@ class DrawInProcess : public testing::Test {
 const char* const fake_picture =
     "<svg>\n<title>capacity 4, 3 levels, 30 ticks, a dispatch every 2 ticks, jobs "
     "1,2,3</title>\n</svg>\n";
-
-// Every allocation on the picture's way to gnuplot failing in turn: told as -1, nothing left
-// (the suite counts what is left), and the input whole once none fails.
-TEST(LabPictureMemory, InputReportsExhaustionAndLeavesNothing) {
-    MLQ_SKIP_WITHOUT_SEAM();
-    std::int32_t reported = 0;
-    for (std::int64_t nth = 1;; ++nth) {
-        SCOPED_TRACE(testing::Message() << "allocation " << nth << " fails");
-        const mlq_test::FailNthAllocation failure{nth};
-        std::string input;
-        mlq::ClassNode* hierarchy = nullptr;
-        const std::int32_t status = mlq::gnuplot_input(mlq::fixed_run, input, &hierarchy);
-        mlq_ref::release_run(hierarchy);
-        if (!failure.failed()) {
-            ASSERT_EQ(status, 0);
-            EXPECT_TRUE(input.ends_with(mlq::run_script));
-            break;
-        }
-        EXPECT_TRUE(status == 0 || status == -1) << status;
-        EXPECT_TRUE(status != 0 || !input.empty());
-        reported += status == -1 ? 1 : 0;
-    }
-    EXPECT_GT(reported, 30);
-}
 
 TEST_F(DrawInProcess, FindsGnuplotThroughAnEmptyPathEntry) {
     ASSERT_EQ(chdir(dir().c_str()), 0);
@@ -1090,31 +1065,14 @@ TEST_F(DrawInProcess, FailuresLeaveNoFileDescriptorOpen) {
     EXPECT_EQ(names_in(dir()), (std::vector<std::string>{"failing", "gnuplot"}));
 }
 
-// Refused before gnuplot runs, or out of memory on the way to it: told, status 2 or 1, and no
-// hierarchy left to the caller, whatever the pointer held before.
-TEST_F(DrawInProcess, RefusedOrOutOfMemoryHoldsNoHierarchy) {
+// Refused before gnuplot runs: told, status 2, and nothing left in the folder.
+TEST_F(DrawInProcess, RefusedBeforeGnuplotRuns) {
     setenv("PATH", dir().c_str(), 1);
     std::FILE* err = std::tmpfile();
     ASSERT_NE(err, nullptr);
-    // A pointer the draw must clear, to a class of no hierarchy.
-    mlq::ClassNode stale{nullptr, 1, nullptr};
-    mlq::ClassNode* hierarchy = &stale;
-    EXPECT_EQ(mlq::draw_picture(mlq::fixed_run, dir() + "/missing/a.svg", err, &hierarchy), 2);
-    EXPECT_EQ(hierarchy, nullptr);
-    std::fclose(err);
-    MLQ_SKIP_WITHOUT_SEAM();
-    err = std::tmpfile();
-    ASSERT_NE(err, nullptr);
-    hierarchy = nullptr;
-    int status = 0;
-    {
-        const mlq_test::FailNthAllocation failure{1};
-        status = mlq::draw_picture(mlq::fixed_run, target(), err, &hierarchy);
-        EXPECT_TRUE(failure.failed());
-    }
-    mlq_ref::release_run(hierarchy);
-    EXPECT_EQ(status, 1);
-    EXPECT_EQ(mlq_test::contents(err), "mlqlab: out of memory\n");
+    EXPECT_EQ(mlq::draw_picture(mlq_test::recorded(mlq::fixed_run), dir() + "/missing/a.svg", err),
+              2);
+    EXPECT_NE(mlq_test::contents(err).find("cannot write a file there"), std::string::npos);
     std::fclose(err);
     EXPECT_EQ(names_in(dir()), std::vector<std::string>{"gnuplot"});
 }
@@ -1158,8 +1116,8 @@ TEST_F(DrawInProcess, SuccessLeavesTheCallersDescriptorsAsTheyWere) {
     for (int fd = 0; fd < 3; ++fd) {
         close(fd);
     }
-    mlq::ClassNode* hierarchy = nullptr;
-    const int status = mlq::draw_picture(mlq::fixed_run, target(), err, &hierarchy);
+    const mlq::Run run = mlq_test::recorded(mlq::fixed_run);
+    const int status = mlq::draw_picture(run, target(), err);
     std::array<bool, 3> left_open{};
     for (int fd = 0; fd < 3; ++fd) {
         left_open.at(static_cast<std::size_t>(fd)) = fcntl(fd, F_GETFD) != -1;
@@ -1168,7 +1126,6 @@ TEST_F(DrawInProcess, SuccessLeavesTheCallersDescriptorsAsTheyWere) {
         dup2(kept.at(static_cast<std::size_t>(fd)), fd);
         close(kept.at(static_cast<std::size_t>(fd)));
     }
-    mlq_ref::release_run(hierarchy);
     EXPECT_EQ(status, 0) << mlq_test::contents(err);
     std::fclose(err);
     EXPECT_EQ(mlq_test::read_file(target()), fake_picture);
@@ -1668,48 +1625,98 @@ void PrintTo(const MemoryCase& row, std::ostream* out) {
     *out << row.name;
 }
 
-class LabOutOfMemory : public testing::TestWithParam<MemoryCase> {};
+// What mlqlab_failing did with its `nth` allocation failing, and whether that allocation came.
+struct FailedRun {
+    Outcome outcome;
+    bool failed;
+};
 
-// Memory running out anywhere on mlqlab's own paths, its options, its writers and the picture's
-// input among them: under every limit of its address space from where it can barely start to
-// where it runs, it writes either all of its output or nothing and the one line, exit 1. (Not
-// for a build with AddressSanitizer, whose shadow memory needs the whole address space.)
-TEST_P(LabOutOfMemory, IsTheOneLineOrAllOfTheOutput) {
-    const MemoryCase& row = GetParam();
-    const Outcome whole = run_lab(row.args);
-    ASSERT_EQ(whole.status, 0) << whole.err;
-    int told = 0;
-    bool ran = false;
-    constexpr rlim_t kib = 1024;
-    for (rlim_t limit = 2048 * kib; !ran && limit < 65536 * kib; limit += 64 * kib) {
-        const Outcome outcome = run_lab_limited(row.args, {}, RLIMIT_AS, limit);
-        ASSERT_TRUE(outcome.status.has_value()) << "ended by a signal under " << limit;
-        // Too little for the dynamic loader to start it at all: the loader ends it with 127 and
-        // words of its own, which differ from release to release ("error while loading shared
-        // libraries", "out of memory", "cannot allocate TLS data structures for initial
-        // thread"); mlqlab itself never ends with 127.
-        if (outcome.status == 127) {
-            continue;
-        }
-        if (outcome.status == 0) {
-            EXPECT_EQ(outcome.out == whole.out, true) << "cut output under " << limit;
-            EXPECT_EQ(outcome.err, "");
-            ran = true;
-            continue;
-        }
-        EXPECT_EQ(outcome.status, 1) << limit;
-        EXPECT_EQ(outcome.err, "mlqlab: out of memory\n") << limit;
-        EXPECT_EQ(outcome.out, "") << limit;
-        ++told;
-    }
-    EXPECT_TRUE(ran);
-    EXPECT_GT(told, 0) << "no limit made memory run out";
+FailedRun run_failing(const std::vector<std::string>& args, std::int64_t nth) {
+    const ScratchDir dir;
+    const std::string log = dir.path() + "/log";
+    const std::vector<std::string> environment{"MLQ_FAIL_ALLOCATION=" + std::to_string(nth),
+                                               "MLQ_ALLOCATION_LOG=" + log};
+    FailedRun run{run_lab(args, &environment, mlq_test::to_path("/dev/null"), MLQLAB_FAILING_PATH),
+                  false};
+    // A run that ended without its log ended by _exit: the new handler's, after a failure.
+    run.failed = mlq_test::read_file(log) != "whole\n";
+    return run;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, LabOutOfMemory,
-                         testing::Values(MemoryCase{"LongListOfJobs",
-                                                    {"--jobs=" + ones(10000), "--figures"}},
-                                         MemoryCase{"PictureInput", gnuplot_input_args()}),
-                         mlq_test::RowName{});
+std::size_t lines_of(const std::string& text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// The last line of `text`, its line end included; "" when it does not end one.
+std::string last_line(const std::string& text) {
+    if (!text.ends_with('\n')) {
+        return "";
+    }
+    const std::size_t end = text.rfind('\n', text.size() - 2);
+    return text.substr(end == std::string::npos ? 0 : end + 1);
+}
+
+class LabOutOfMemory : public testing::TestWithParam<MemoryCase> {};
+
+// Each allocation of a run failing in turn, the first, the second and so on until the run goes
+// whole, on mlqlab's own paths (its options, the record of the run, the tables, the picture's
+// input, the recording before --step looks for its terminal): it writes nothing and the one line,
+// exit 1, or, where a queue's link could not be had and the library refused that job as a full
+// queue is refused, the whole of its output, every line of it.
+TEST_P(LabOutOfMemory, IsTheOneLineOrAllOfTheOutput) {
+    const MemoryCase& row = GetParam();
+    const FailedRun whole = run_failing(row.args, 0);
+    ASSERT_FALSE(whole.failed);
+    ASSERT_TRUE(whole.outcome.status == 0 || whole.outcome.status == 2) << whole.outcome.err;
+    int told = 0;
+    for (std::int64_t nth = 1;; ++nth) {
+        SCOPED_TRACE(testing::Message() << "allocation " << nth << " fails");
+        const FailedRun run = run_failing(row.args, nth);
+        if (!run.failed) {
+            EXPECT_EQ(run.outcome.status, whole.outcome.status);
+            EXPECT_EQ(run.outcome.out, whole.outcome.out);
+            EXPECT_EQ(run.outcome.err, whole.outcome.err);
+            break;
+        }
+        if (run.outcome.status == 1) {
+            EXPECT_EQ(run.outcome.err, "mlqlab: out of memory\n");
+            EXPECT_EQ(run.outcome.out, "") << "output begun before all its memory was had";
+            ++told;
+            if (testing::Test::HasFailure()) {
+                break;
+            }
+            continue;
+        }
+        EXPECT_EQ(run.outcome.status, whole.outcome.status);
+        EXPECT_EQ(run.outcome.err, whole.outcome.err);
+        // Whole, though of another run: as many lines (the tables, the figures), or the same
+        // last line (the picture's input, whose script comes last).
+        EXPECT_TRUE(lines_of(run.outcome.out) == lines_of(whole.outcome.out) ||
+                    last_line(run.outcome.out) == last_line(whole.outcome.out))
+            << run.outcome.out.substr(0, 400);
+        if (testing::Test::HasFailure()) {
+            break;
+        }
+    }
+    EXPECT_GT(told, 0) << "no allocation's failure was told";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LabOutOfMemory,
+    testing::Values(MemoryCase{"Table", {"--table"}},
+                    MemoryCase{"TextTable",
+                               {"--ticks=40", "--levels=2", "--capacity=2", "--serve-every=3",
+                                "--jobs=1,0,2,3,9,1:2,4:3", "--table", "--format=text"}},
+                    MemoryCase{
+                        "CsvTable",
+                        {"--ticks=20", "--capacity=1", "--jobs=1,3", "--table", "--format=csv"}},
+                    MemoryCase{"Figures",
+                               {"--ticks=40", "--levels=2", "--capacity=2", "--serve-every=3",
+                                "--jobs=1,0,2,3,9,1:2,4:3", "--figures"}},
+                    MemoryCase{"TextFigures", {"--figures", "--format=text"}},
+                    MemoryCase{"LongListOfJobs", {"--jobs=" + ones(10000), "--figures"}},
+                    MemoryCase{"PictureInput", gnuplot_input_args()},
+                    MemoryCase{"StepRecording", {"--ticks=40", "--jobs=1,0,2,3", "--step"}}),
+    mlq_test::RowName{});
 
 }  // namespace

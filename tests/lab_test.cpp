@@ -14,10 +14,10 @@
 #include <string_view>
 #include <vector>
 
-#include "lab/lab.hpp"
 #include "lab/options.hpp"
-#include "lab/picture.hpp"
-#include "lab/reason.hpp"
+#include "lab/picture/picture.hpp"
+#include "lab/record/reason.hpp"
+#include "lab/tables/tables.hpp"
 #include "sim/report.hpp"
 #include "tests/support/alloc_fail.hpp"
 #include "tests/support/helpers.hpp"
@@ -64,21 +64,26 @@ const auto markdown_figures = mlq_test::in_format(mlq::write_figures, mlq::Table
 // The reason of each tick of `scenario`, in words.
 std::vector<std::string> reasons_of(const mlq::Scenario& scenario) {
     std::vector<std::string> reasons;
-    mlq::ClassNode* hierarchy = nullptr;
-    mlq::play_scenario(scenario, &hierarchy,
-                       [&](const mlq::Tick& tick) { reasons.push_back(mlq::reason_text(tick)); });
-    mlq_ref::release_run(hierarchy);
+    for (const mlq::TickRecord& tick : mlq_test::recorded(scenario).ticks) {
+        reasons.push_back(mlq::tick_reason(tick));
+    }
     return reasons;
 }
 
 std::string report_of(const mlq::Scenario& scenario) {
-    return written(
-        [](const mlq::Scenario& played, std::FILE* out, mlq::ClassNode** hierarchy) {
-            mlq::last_class = 1;
-            mlq::last_level = 1;
-            return mlq::run_report(played, "mlqlab", out, out, hierarchy);
-        },
-        scenario);
+    std::FILE* file = std::tmpfile();
+    if (file == nullptr) {
+        ADD_FAILURE() << "no temporary file";
+        return "";
+    }
+    mlq::last_class = 1;
+    mlq::last_level = 1;
+    mlq::ClassNode* hierarchy = nullptr;
+    const std::int32_t status = mlq::run_report(scenario, "mlqlab", file, file, &hierarchy);
+    mlq_ref::release_run(hierarchy);
+    std::string text = status == 0 ? mlq_test::contents(file) : "";
+    std::fclose(file);
+    return text;
 }
 
 std::string pair(std::int32_t first, std::int32_t second) {
@@ -426,23 +431,19 @@ TEST(LabDriver, PlayTickFillsTheWholeRecord) {
     mlq_ref::release_run(hierarchy);
 }
 
-// One text kept for every tick, as a writer keeps it, says each tick's reason alone.
-TEST(LabReason, OneTextServesEveryTick) {
-    mlq::ReasonText kept;
-    std::vector<std::string> said;
-    std::vector<std::string> fresh;
-    mlq::ClassNode* hierarchy = nullptr;
-    mlq::play_scenario(mlq::fixed_run, &hierarchy, [&](const mlq::Tick& tick) {
-        said.emplace_back(mlq::tick_reason(tick, kept));
-        said.emplace_back(mlq::service_reason(tick, kept));
-        mlq::ReasonText alone;
-        fresh.emplace_back(mlq::tick_reason(tick, alone));
-        mlq::ReasonText alone_again;
-        fresh.emplace_back(mlq::service_reason(tick, alone_again));
-    });
-    mlq_ref::release_run(hierarchy);
-    ASSERT_EQ(said.size(), 2U * static_cast<std::size_t>(mlq::fixed_run.tick_count));
-    EXPECT_EQ(said, fresh);
+// The reasons are appended to what a text already holds, as a writer of rows appends them to
+// its cells, and say each tick's reason alone.
+TEST(LabReason, AppendsToWhatTheTextHolds) {
+    std::string kept;
+    for (const mlq::TickRecord& tick : mlq_test::recorded(mlq::fixed_run).ticks) {
+        const std::string before = kept;
+        mlq::append_tick_reason(tick, kept);
+        EXPECT_EQ(kept, before + mlq::tick_reason(tick)) << tick.number;
+        kept += "|";
+        mlq::append_service_reason(tick, kept);
+        EXPECT_EQ(kept, before + mlq::tick_reason(tick) + "|" + mlq::service_reason(tick));
+        kept += "\n";
+    }
 }
 
 // A queue with room whose link cannot be allocated refuses the job for want of memory, not as a
@@ -537,9 +538,7 @@ const std::string longest_title = [] {
 class LabTitle : public testing::TestWithParam<TitleCase> {};
 
 TEST_P(LabTitle, NamesTheScenario) {
-    mlq::PictureTitle title{};
-    mlq::picture_title(GetParam().scenario, title);
-    EXPECT_EQ(std::string_view(title.data()), GetParam().title);
+    EXPECT_EQ(mlq::picture_title(GetParam().scenario), GetParam().title);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -633,14 +632,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LabPictureInput, IsTheRunsDataThenTheScript) {
     const std::vector<JobSpec> jobs{kind(1)};
     const mlq::Scenario scenario{1, 1, 3, 2, jobs.data(), 1};
-    const std::string input = written(
-        [](const mlq::Scenario& played, std::FILE* out, mlq::ClassNode** hierarchy) {
-            return mlq::write_gnuplot_input(played, "SCRIPT\n", out, hierarchy);
-        },
-        scenario);
-    const std::string data = input.substr(input.find("\nticks = ") + 1);
+    const std::string input = mlq::gnuplot_input(mlq_test::recorded(scenario));
+    ASSERT_TRUE(input.ends_with(mlq::run_script));
+    const std::size_t begin = input.find("\nticks = ") + 1;
+    const std::string data =
+        input.substr(begin, input.size() - mlq::run_script.size() - begin) + "SCRIPT\n";
     EXPECT_EQ(data,
-              "ticks = 3\nlevels = 1\ncapacity = 1\nlongest = 1\n"
+              "ticks = 3\ncapacity = 1\nlongest = 1\n"
               "title = \"capacity 1, 1 level, 3 ticks, a dispatch every 2 ticks, jobs 1\"\n"
               "label_chars = 12\nserved_count = 2\nqueued_count = 0\nrefused_count = 1\n"
               "full_count = 1\nno_route_count = 0\nno_level_count = 0\n"
@@ -653,17 +651,6 @@ TEST(LabPictureInput, IsTheRunsDataThenTheScript) {
               "$refused << EOD\n2 1 1 2 1\nEOD\n$serving << EOD\n0\n2\nEOD\n$idle << EOD\nEOD\n"
               "$queues << EOD\n# class 1 level 1\n0 0\n1 1\n2 0\nEOD\n"
               "queue_count = 1\nqueue_classes = \"1\"\nqueue_levels = \"1\"\nSCRIPT\n");
-}
-
-// The input replaces what the string held: it is the data and the script alone.
-TEST(LabPictureInput, ReplacesWhatTheStringHeld) {
-    std::string input = "held before\n";
-    mlq::ClassNode* hierarchy = nullptr;
-    ASSERT_EQ(mlq::gnuplot_input(mlq::fixed_run, input, &hierarchy), 0);
-    mlq_ref::release_run(hierarchy);
-    EXPECT_TRUE(input.starts_with("# ")) << input.substr(0, 40);
-    EXPECT_TRUE(input.ends_with(mlq::run_script));
-    EXPECT_EQ(input.find("held before"), std::string::npos);
 }
 
 struct InputCase {
@@ -686,11 +673,7 @@ TEST_P(LabPictureFacts, AreInTheInput) {
     const InputCase& row = GetParam();
     const mlq::Scenario scenario{
         row.capacity, 1, row.ticks, 2, row.jobs.data(), static_cast<std::int32_t>(row.jobs.size())};
-    const std::string input = written(
-        [](const mlq::Scenario& played, std::FILE* out, mlq::ClassNode** hierarchy) {
-            return mlq::write_gnuplot_input(played, "SCRIPT\n", out, hierarchy);
-        },
-        scenario);
+    const std::string input = mlq::gnuplot_input(mlq_test::recorded(scenario));
     for (const std::string& line : row.lines) {
         EXPECT_NE(("\n" + input).find("\n" + line + "\n"), std::string::npos) << line;
     }
@@ -711,74 +694,38 @@ INSTANTIATE_TEST_SUITE_P(Table, LabPictureFacts,
                                                     "full_count = 3"}}),
                          mlq_test::RowName{});
 
-// A write that fails is told, not taken for done.
-TEST(LabPictureInput, FailedWriteIsTold) {
-    const std::string problem = mlq_test::full_device_problem();
-    ASSERT_EQ(problem, "") << problem;
-    std::FILE* full = std::fopen("/dev/full", "w");
-    ASSERT_NE(full, nullptr) << "/dev/full: " << std::strerror(errno);
-    mlq::ClassNode* hierarchy = nullptr;
-    EXPECT_EQ(mlq::write_gnuplot_input(mlq::fixed_run, "", full, &hierarchy), -3);
-    mlq_ref::release_run(hierarchy);
-    std::fclose(full);
-}
-
 }  // namespace
 
 namespace {
 
-// Every allocation of a writer's run failing in turn: the build's or a job's is reported as
-// -1, a link's is a refusal like a full queue's, and once the hierarchy is released nothing is
-// left (the suite counts what is left).
-TEST(LabMemory, EachWriterReportsExhaustionAndLeavesNothing) {
+// Every allocation of the library's records failing in turn while a run is recorded: the
+// build's or a job's is reported as -1, a link's is a refusal like a full queue's, and once the
+// hierarchy is released nothing is left (the suite counts what is left).
+TEST(LabMemory, RecordingReportsExhaustionAndLeavesNothing) {
     MLQ_SKIP_WITHOUT_SEAM();
     const std::vector<JobSpec> jobs{kind(1), straight(1, 3), kind(2)};
     const mlq::Scenario scenario{2, 3, 12, 2, jobs.data(), 3};
-    using Writer = std::int32_t (*)(const mlq::Scenario&, std::FILE*, mlq::ClassNode**);
-    const Writer table = [](const mlq::Scenario& played, std::FILE* out,
-                            mlq::ClassNode** hierarchy) {
-        return mlq::write_table(played, out, hierarchy);
-    };
-    const Writer text_table = [](const mlq::Scenario& played, std::FILE* out,
-                                 mlq::ClassNode** hierarchy) {
-        return mlq::write_table(played, out, hierarchy, mlq::TableFormat::text);
-    };
-    const Writer figures = [](const mlq::Scenario& played, std::FILE* out,
-                              mlq::ClassNode** hierarchy) {
-        return mlq::write_figures(played, out, hierarchy);
-    };
-    const Writer picture_input = [](const mlq::Scenario& played, std::FILE* out,
-                                    mlq::ClassNode** hierarchy) {
-        return mlq::write_gnuplot_input(played, "", out, hierarchy);
-    };
-    // The build's 28 records and each tick's job are reported; the text table plays every tick
-    // twice. The picture's own records are held as operator new allows, apart from this count.
-    const std::int32_t once = 28 + scenario.tick_count;
-    for (const auto& [write, allocations] :
-         {std::pair{table, once}, std::pair{figures, once},
-          std::pair{text_table, once + scenario.tick_count}, std::pair{picture_input, once}}) {
-        std::FILE* file = std::tmpfile();
-        ASSERT_NE(file, nullptr);
-        std::int32_t reported = 0;
-        for (std::int64_t nth = 1;; ++nth) {
-            SCOPED_TRACE(testing::Message() << "allocation " << nth << " fails");
-            std::int32_t status = 0;
-            {
-                const mlq_test::FailNthAllocation failure{nth};
-                mlq::ClassNode* hierarchy = nullptr;
-                status = write(scenario, file, &hierarchy);
-                mlq_ref::release_run(hierarchy);
-                if (!failure.failed()) {
-                    EXPECT_EQ(status, 0);
-                    break;
-                }
+    // The build's 28 records and each tick's job are reported.
+    const std::int32_t allocations = 28 + scenario.tick_count;
+    std::int32_t reported = 0;
+    for (std::int64_t nth = 1;; ++nth) {
+        SCOPED_TRACE(testing::Message() << "allocation " << nth << " fails");
+        std::int32_t status = 0;
+        {
+            const mlq_test::FailNthAllocation failure{nth};
+            mlq::Run run;
+            mlq::ClassNode* hierarchy = nullptr;
+            status = mlq::record_run(scenario, &run, &hierarchy);
+            mlq_ref::release_run(hierarchy);
+            if (!failure.failed()) {
+                EXPECT_EQ(status, 0);
+                break;
             }
-            EXPECT_TRUE(status == 0 || status == -1) << status;
-            reported += status == -1 ? 1 : 0;
         }
-        EXPECT_EQ(reported, allocations);
-        std::fclose(file);
+        EXPECT_TRUE(status == 0 || status == -1) << status;
+        reported += status == -1 ? 1 : 0;
     }
+    EXPECT_EQ(reported, allocations);
 }
 
 }  // namespace

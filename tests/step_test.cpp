@@ -9,8 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "lab/lab.hpp"
-#include "lab/step.hpp"
+#include "lab/record/reason.hpp"
+#include "lab/step/step.hpp"
+#include "lab/tables/tables.hpp"
 #include "tests/support/contents.hpp"
 #include "tests/support/helpers.hpp"
 #include "tests/support/teardown.hpp"
@@ -73,25 +74,25 @@ Seen watch_hierarchy(const mlq::Scenario& scenario) {
 
 class StepRecord : public testing::TestWithParam<RunCase> {};
 
-// The stretch of each queue's list that queue_after gives is what the queue held, after every
+// The stretch of each queue's list that queue_after_tick gives is what the queue held, after every
 // tick: with jobs taken from the front, refused, routed nowhere, and never served.
 TEST_P(StepRecord, KeepsWhatEveryQueueHeldAfterEveryTick) {
     const mlq::Scenario scenario = scenario_of(GetParam());
     const Seen seen = watch_hierarchy(scenario);
-    mlq::StepRun run;
+    mlq::Run run;
     mlq::ClassNode* hierarchy = nullptr;
-    ASSERT_EQ(mlq::record_step_run(scenario, &run, &hierarchy), 0);
+    ASSERT_EQ(mlq::record_run(scenario, &run, &hierarchy), 0);
     mlq_ref::release_run(hierarchy);
     ASSERT_EQ(run.ticks.size(), seen.queues.size());
     for (std::int32_t tick = 0; tick < scenario.tick_count; ++tick) {
         const auto at = static_cast<std::size_t>(tick);
-        EXPECT_EQ(run.ticks[at].memory.class_number, seen.memory[at].class_number) << tick;
-        EXPECT_EQ(run.ticks[at].memory.level, seen.memory[at].level) << tick;
+        EXPECT_EQ(run.ticks[at].memory_after.class_number, seen.memory[at].class_number) << tick;
+        EXPECT_EQ(run.ticks[at].memory_after.level, seen.memory[at].level) << tick;
         std::size_t queue = 0;
         for (std::int32_t c = 1; c <= mlq::class_count; ++c) {
             for (std::int32_t l = 1; l <= scenario.level_count; ++l, ++queue) {
                 std::vector<std::int32_t> ids;
-                for (const mlq::StepJob& job : mlq::queue_after(run, Place{c, l}, tick)) {
+                for (const mlq::QueuedJob& job : mlq::queue_after_tick(run, Place{c, l}, tick)) {
                     ids.push_back(job.id);
                 }
                 EXPECT_EQ(ids, seen.queues[at][queue])
@@ -100,8 +101,8 @@ TEST_P(StepRecord, KeepsWhatEveryQueueHeldAfterEveryTick) {
         }
     }
     // A place with no queue holds nothing.
-    EXPECT_TRUE(mlq::queue_after(run, Place{0, 0}, 0).empty());
-    EXPECT_TRUE(mlq::queue_after(run, Place{1, scenario.level_count + 1}, 0).empty());
+    EXPECT_TRUE(mlq::queue_after_tick(run, Place{0, 0}, 0).empty());
+    EXPECT_TRUE(mlq::queue_after_tick(run, Place{1, scenario.level_count + 1}, 0).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -129,11 +130,11 @@ std::string text_of(const mlq::ScreenLine& line) {
 }
 
 // The run of mlqsim, kept once for the tests of keys and screens.
-const mlq::StepRun& default_run() {
-    static const mlq::StepRun run = [] {
-        mlq::StepRun kept;
+const mlq::Run& default_run() {
+    static const mlq::Run run = [] {
+        mlq::Run kept;
         mlq::ClassNode* hierarchy = nullptr;
-        mlq::record_step_run(mlq::fixed_run, &kept, &hierarchy);
+        mlq::record_run(mlq::fixed_run, &kept, &hierarchy);
         mlq_ref::release_run(hierarchy);
         return kept;
     }();
@@ -158,7 +159,7 @@ class StepKeys : public testing::TestWithParam<Keys> {};
 
 TEST_P(StepKeys, MoveWithinTheRun) {
     const Keys& row = GetParam();
-    const mlq::StepRun& run = default_run();
+    const mlq::Run& run = default_run();
     mlq::StepView view;
     view.tick = row.from;
     for (const char key : row.keys) {
@@ -217,9 +218,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(StepScreen, FitsItsWidthAndCountsWhatDoesNotFit) {
     const std::vector<JobSpec> jobs{straight(1, 100)};
     const mlq::Scenario scenario{-1, 100, 200, 1000, jobs.data(), 1};
-    mlq::StepRun run;
+    mlq::Run run;
     mlq::ClassNode* hierarchy = nullptr;
-    ASSERT_EQ(mlq::record_step_run(scenario, &run, &hierarchy), 0);
+    ASSERT_EQ(mlq::record_run(scenario, &run, &hierarchy), 0);
     mlq_ref::release_run(hierarchy);
     mlq::StepView view;
     view.tick = 199;
@@ -267,7 +268,7 @@ TEST(StepScreen, FitsItsWidthAndCountsWhatDoesNotFit) {
 // The dispatcher's memory is marked on its level alone, the served job where it left, and the
 // job offered where it waits.
 TEST(StepScreen, MarksTheMemoryTheServiceAndTheOffer) {
-    const mlq::StepRun& run = default_run();
+    const mlq::Run& run = default_run();
     mlq::StepView view;
     view.tick = 8;  // serves job 5 from class 2 level 1; offers job 8 there
     const mlq::StepScreen screen = mlq::step_screen(run, view, 80);
@@ -293,7 +294,7 @@ TEST(StepScreen, MarksTheMemoryTheServiceAndTheOffer) {
 
 // The window on the classes stays within them, and the rule says which lines it shows.
 TEST(StepScreen, ScrollStaysWithinTheClasses) {
-    const mlq::StepRun& run = default_run();
+    const mlq::Run& run = default_run();
     mlq::StepView view;
     const mlq::StepScreen screen = mlq::step_screen(run, view, 80);
     // Tick 0's reason takes two lines at 80 columns: five lines above the classes.
@@ -317,10 +318,10 @@ TEST(StepScreen, ScrollStaysWithinTheClasses) {
 // A reason longer than the screen is wide is wrapped at its words, under its label, and none
 // of it is lost.
 TEST(StepScreen, WrapsTheReasonAtItsWords) {
-    const mlq::StepRun& run = default_run();
+    const mlq::Run& run = default_run();
     mlq::StepView view;
     view.tick = 16;
-    const std::string& reason = run.ticks[16].reason;
+    const std::string reason = mlq::tick_reason(run.ticks[16]);
     for (const int width : {mlq::step_min_width, 60, 80, 200}) {
         const mlq::StepScreen screen = mlq::step_screen(run, view, width);
         std::string joined;

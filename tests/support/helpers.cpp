@@ -38,6 +38,15 @@ std::string contents(std::FILE* file) {
     return text;
 }
 
+mlq::Run recorded(const mlq::Scenario& scenario) {
+    mlq::Run run;
+    mlq::ClassNode* hierarchy = nullptr;
+    const std::int32_t status = mlq::record_run(scenario, &run, &hierarchy);
+    mlq_ref::release_run(hierarchy);
+    EXPECT_EQ(status, 0) << "memory ran out while the run was recorded";
+    return run;
+}
+
 const std::string& expected_report() {
     static const std::string report = read_file(MLQ_EXPECTED_REPORT);
     return report;

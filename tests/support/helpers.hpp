@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <string>
 
+#include "lab/record/run.hpp"
+#include "lab/tables/rows.hpp"
 #include "sim/scenario.hpp"
 #include "tests/support/teardown.hpp"
 
@@ -30,30 +32,30 @@ std::string read_file(const std::string& path);
 // All that was written to `file`, from its start.
 std::string contents(std::FILE* file);
 
-// What `write`, one of mlqlab's writers (or a function of their form), writes for `scenario`,
-// the hierarchy that it played released again; "" when it failed.
+// The record of `scenario` as mlqlab makes it, the hierarchy that it played released again.
+// Fails the calling test when memory ran out.
+mlq::Run recorded(const mlq::Scenario& scenario);
+
+// What `write`, a view of a record that writes to a stream (called as write(run, file)),
+// writes of the record of `scenario`.
 template <class Writer>
 std::string written(Writer write, const mlq::Scenario& scenario) {
+    const mlq::Run run = recorded(scenario);
     std::FILE* file = std::tmpfile();
     if (file == nullptr) {
+        ADD_FAILURE() << "no temporary file";
         return "";
     }
-    mlq::ClassNode* hierarchy = nullptr;
-    const auto status = write(scenario, file, &hierarchy);
-    mlq_ref::release_run(hierarchy);
-    std::string text = status == 0 ? contents(file) : "";
+    write(run, file);
+    std::string text = contents(file);
     std::fclose(file);
     return text;
 }
 
-// `write`, one of mlqlab's writers that take their form last, in `format`, in the form that
-// `written` calls a writer.
-template <class Writer, class Format>
-auto in_format(Writer write, Format format) {
-    return
-        [write, format](const mlq::Scenario& scenario, std::FILE* out, mlq::ClassNode** hierarchy) {
-            return write(scenario, out, hierarchy, format);
-        };
+// `write`, write_table or write_figures, in `format`, in the form that `written` calls a view.
+template <class Writer>
+auto in_format(Writer write, mlq::TableFormat format) {
+    return [write, format](const mlq::Run& run, std::FILE* out) { write(run, format, out); };
 }
 
 // The run's report exactly as the program must write it.

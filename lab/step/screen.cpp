@@ -1,30 +1,14 @@
-#include "lab/step.hpp"
+#include "lab/step/step.hpp"
 
 #include <algorithm>
 #include <initializer_list>
 #include <string_view>
 
-#include "lab/lab.hpp"
-#include "lab/reason.hpp"
+#include "lab/record/reason.hpp"
 
 namespace mlq {
 
 namespace {
-
-std::size_t queue_index(const StepRun& run, Place place) {
-    return static_cast<std::size_t>(place.class_number - 1) *
-               static_cast<std::size_t>(run.level_count) +
-           static_cast<std::size_t>(place.level - 1);
-}
-
-bool has_queue(const StepRun& run, Place place) {
-    return place.class_number >= 1 && place.class_number <= class_count && place.level >= 1 &&
-           place.level <= run.level_count;
-}
-
-std::int32_t last_tick(const StepRun& run) {
-    return static_cast<std::int32_t>(run.ticks.size()) - 1;
-}
 
 // Joins its parts into one string, by appending: g++ 12 at -O3 warns, wrongly, of overlapping
 // copies where a literal is added to a string.
@@ -84,14 +68,14 @@ void add_reason(std::string_view rest, int width, std::vector<ScreenLine>& lines
 }
 
 // The tick, the dispatcher's memory after it, what was offered and what was served.
-std::vector<ScreenLine> top_lines(const StepRun& run, const StepTick& tick, int width) {
+std::vector<ScreenLine> top_lines(const Run& run, const TickRecord& tick, int width) {
     std::vector<ScreenLine> lines(4);
     ScreenLine& head = lines[0];
     add(head, concat({"tick ", number(tick.number)}), Ink::heading);
     add(head, concat({" of 0 to ", number(last_tick(run))}));
     ScreenLine memory;
     add(memory, "memory ", Ink::label);
-    add(memory, place_text(tick.memory), Ink::memory, tick.memory.class_number);
+    add(memory, place_text(tick.memory_after), Ink::memory, tick.memory_after.class_number);
     const std::size_t used = length_of(head) + length_of(memory);
     if (used < static_cast<std::size_t>(width)) {
         add(head, std::string(static_cast<std::size_t>(width) - used, ' '));
@@ -128,31 +112,33 @@ std::vector<ScreenLine> top_lines(const StepRun& run, const StepTick& tick, int 
         add(served, concat({" from ", place_text(tick.served_place)}));
     }
 
-    add_reason(tick.reason, width, lines);
+    add_reason(tick_reason(tick), width, lines);
     return lines;
 }
 
 // "2/4", or "2" for a queue that never fills, right-aligned in the widest such count.
-std::string count_text(const StepRun& run, std::size_t count, std::size_t width) {
+std::string count_text(const Run& run, std::size_t count, std::size_t width) {
     std::string text = number(static_cast<std::int64_t>(count));
-    if (run.capacity >= 0) {
-        text += concat({"/", number(run.capacity)});
+    if (run.scenario.capacity >= 0) {
+        text += concat({"/", number(run.scenario.capacity)});
     }
     return concat({std::string(width > text.size() ? width - text.size() : 0, ' '), text});
 }
 
 // One level: its number, its queue as a box of its jobs, oldest first, how full it is, and what
 // the tick did there.
-ScreenLine level_line(const StepRun& run, const StepTick& tick, Place place, int width) {
-    const std::span<const StepJob> jobs = queue_after(run, place, tick.number);
-    const std::size_t level_width = number(run.level_count).size();
+ScreenLine level_line(const Run& run, const TickRecord& tick, Place place, int width) {
+    const std::span<const QueuedJob> jobs = queue_after_tick(run, place, tick.number);
+    const std::size_t level_width = number(run.scenario.level_count).size();
     const std::string level_number = number(place.level);
     // The widest count the run can show: its most jobs in one queue are its ticks.
-    const std::int64_t most = run.capacity >= 0
-                                  ? std::min<std::int64_t>(run.capacity, std::ssize(run.ticks))
-                                  : std::ssize(run.ticks);
+    const std::int64_t most =
+        run.scenario.capacity >= 0
+            ? std::min<std::int64_t>(run.scenario.capacity, std::ssize(run.ticks))
+            : std::ssize(run.ticks);
     const std::size_t count_width =
-        number(most).size() + (run.capacity >= 0 ? 1 + number(run.capacity).size() : 0);
+        number(most).size() +
+        (run.scenario.capacity >= 0 ? 1 + number(run.scenario.capacity).size() : 0);
 
     ScreenLine line;
     add(line, concat({"  level ", std::string(level_width - level_number.size(), ' '), level_number,
@@ -161,8 +147,8 @@ ScreenLine level_line(const StepRun& run, const StepTick& tick, Place place, int
 
     std::string tag;
     Ink tag_ink = Ink::plain;
-    const bool memory =
-        tick.memory.class_number == place.class_number && tick.memory.level == place.level;
+    const bool memory = tick.memory_after.class_number == place.class_number &&
+                        tick.memory_after.level == place.level;
     if (tick.served >= 0 && tick.served_place.class_number == place.class_number &&
         tick.served_place.level == place.level) {
         tag = concat({"job ", number(tick.served), " served"});
@@ -187,7 +173,7 @@ ScreenLine level_line(const StepRun& run, const StepTick& tick, Place place, int
     // The jobs that fit, and how many more there are.
     std::size_t used = 0;
     std::size_t shown = 0;
-    for (const StepJob& job : jobs) {
+    for (const QueuedJob& job : jobs) {
         const std::string id = concat({" ", number(job.id)});
         const std::size_t rest = jobs.size() - shown - 1;
         const std::size_t more =
@@ -215,11 +201,11 @@ ScreenLine level_line(const StepRun& run, const StepTick& tick, Place place, int
 }
 
 // The class's name, a count of its jobs, then a line for each of its levels.
-void add_class(const StepRun& run, const StepTick& tick, std::int32_t class_number, int width,
+void add_class(const Run& run, const TickRecord& tick, std::int32_t class_number, int width,
                std::vector<ScreenLine>& lines) {
     std::size_t held = 0;
-    for (std::int32_t level = 1; level <= run.level_count; ++level) {
-        held += queue_after(run, Place{class_number, level}, tick.number).size();
+    for (std::int32_t level = 1; level <= run.scenario.level_count; ++level) {
+        held += queue_after_tick(run, Place{class_number, level}, tick.number).size();
     }
     ScreenLine head;
     add(head, concat({"class ", number(class_number)}), Ink::heading, class_number);
@@ -227,7 +213,7 @@ void add_class(const StepRun& run, const StepTick& tick, std::int32_t class_numb
               : held == 1 ? ": 1 job"
                           : concat({": ", number(static_cast<std::int64_t>(held)), " jobs"}));
     lines.push_back(std::move(head));
-    for (std::int32_t level = 1; level <= run.level_count; ++level) {
+    for (std::int32_t level = 1; level <= run.scenario.level_count; ++level) {
         lines.push_back(level_line(run, tick, Place{class_number, level}, width));
     }
 }
@@ -264,57 +250,12 @@ ScreenLine key_line(const StepView& view) {
 
 }  // namespace
 
-std::int32_t record_step_run(const Scenario& scenario, StepRun* run, ClassNode** hierarchy) {
-    run->level_count = scenario.level_count;
-    run->capacity = scenario.capacity;
-    run->ticks.clear();
-    run->ticks.reserve(static_cast<std::size_t>(scenario.tick_count));
-    run->queues.assign(
-        static_cast<std::size_t>(class_count) * static_cast<std::size_t>(scenario.level_count), {});
-    // The next job each queue hands out: the oldest not yet taken.
-    std::vector<std::size_t> oldest(run->queues.size(), 0);
-    return play_scenario(scenario, hierarchy, [&](const Tick& tick) {
-        StepTick kept{tick.number,
-                      tick.offered->kind,
-                      put_straight(scenario, tick.offered),
-                      tick.place,
-                      tick.accepted,
-                      tick.dispatched,
-                      tick.served == nullptr ? -1 : tick.served->id,
-                      tick.served_place,
-                      Place{last_class, last_level},
-                      reason_text(tick)};
-        if (tick.accepted) {
-            run->queues[queue_index(*run, tick.place)].push_back(
-                StepJob{tick.offered->id, step_never});
-        }
-        if (tick.served != nullptr) {
-            const std::size_t index = queue_index(*run, tick.served_place);
-            run->queues[index][oldest[index]++].taken = tick.number;
-        }
-        run->ticks.push_back(std::move(kept));
-    });
-}
-
-std::span<const StepJob> queue_after(const StepRun& run, Place place, std::int32_t tick) {
-    if (!has_queue(run, place)) {
-        return {};
-    }
-    const std::vector<StepJob>& jobs = run.queues[queue_index(run, place)];
-    // Both the ticks that put the jobs and those that took them rise along the list.
-    const auto begin = std::partition_point(
-        jobs.begin(), jobs.end(), [tick](const StepJob& job) { return job.taken <= tick; });
-    const auto end = std::partition_point(begin, jobs.end(),
-                                          [tick](const StepJob& job) { return job.id <= tick; });
-    return {begin, end};
-}
-
 int class_rows(const StepScreen& screen, int height) {
     // The lines above the classes, a rule, and the line of keys.
     return std::max(0, height - static_cast<int>(screen.top.size()) - 2);
 }
 
-void step_key(const StepRun& run, StepKey key, int rows, StepView* view) {
+void step_key(const Run& run, StepKey key, int rows, StepView* view) {
     view->said.clear();
     const auto go = [&](std::int32_t tick, const char* refusal) {
         if (tick < 0 || tick > last_tick(run)) {
@@ -392,7 +333,7 @@ void step_key(const StepRun& run, StepKey key, int rows, StepView* view) {
     }
 }
 
-void step_digit(const StepRun& run, char digit, StepView* view) {
+void step_digit(const Run& run, char digit, StepView* view) {
     view->said.clear();
     if (view->typed == "0") {
         view->typed.clear();
@@ -410,9 +351,9 @@ void clamp_scroll(const StepScreen& screen, int height, StepView* view) {
     view->scroll = std::clamp(view->scroll, 0, std::max(0, lines - rows));
 }
 
-StepScreen step_screen(const StepRun& run, const StepView& view, int width) {
+StepScreen step_screen(const Run& run, const StepView& view, int width) {
     StepScreen screen;
-    const StepTick& tick = run.ticks[static_cast<std::size_t>(view.tick)];
+    const TickRecord& tick = run.ticks[static_cast<std::size_t>(view.tick)];
     screen.top = top_lines(run, tick, width);
     for (std::int32_t class_number = 1; class_number <= class_count; ++class_number) {
         add_class(run, tick, class_number, width, screen.classes);
@@ -440,38 +381,6 @@ ScreenLine rule_line(const StepScreen& screen, const StepView& view, int width, 
         add(line, std::string(static_cast<std::size_t>(width) - used, rule), Ink::box);
     }
     return line;
-}
-
-std::vector<std::string> screen_text(const StepScreen& screen, const StepView& view, int width,
-                                     int height) {
-    std::vector<std::string> text;
-    const auto put = [&](const ScreenLine& line) {
-        std::string row;
-        std::size_t columns = 0;
-        for (const Span& span : line) {
-            for (const char byte : span.text) {
-                if (columns == static_cast<std::size_t>(width)) {
-                    break;
-                }
-                row += byte == box_left || byte == box_right ? "\u2502"
-                       : byte == rule                        ? "\u2500"
-                                                             : std::string(1, byte);
-                ++columns;
-            }
-        }
-        text.push_back(std::move(row));
-    };
-    for (const ScreenLine& line : screen.top) {
-        put(line);
-    }
-    put(rule_line(screen, view, width, height));
-    const int rows = class_rows(screen, height);
-    for (int row = 0; row < rows; ++row) {
-        const auto at = static_cast<std::size_t>(view.scroll) + static_cast<std::size_t>(row);
-        put(at < screen.classes.size() ? screen.classes[at] : ScreenLine{});
-    }
-    put(screen.keys);
-    return text;
 }
 
 }  // namespace mlq

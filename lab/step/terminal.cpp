@@ -8,8 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "lab/lab.hpp"
-#include "lab/step.hpp"
+#include "lab/step/step.hpp"
 
 namespace mlq {
 
@@ -213,7 +212,7 @@ void catch_stop_signals() {
 
 }  // namespace
 
-int run_step(const Scenario& scenario, std::FILE* err, ClassNode** hierarchy) {
+int run_step(const Run& run, std::FILE* err) {
     for (const auto& [fd, name] :
          {std::pair{STDIN_FILENO, "standard input"}, std::pair{STDOUT_FILENO, "standard output"}}) {
         if (isatty(fd) == 0) {
@@ -221,12 +220,6 @@ int run_step(const Scenario& scenario, std::FILE* err, ClassNode** hierarchy) {
             return 2;
         }
     }
-    StepRun run;
-    if (record_step_run(scenario, &run, hierarchy) != 0) {
-        std::fputs("mlqlab: out of memory\n", err);
-        return 1;
-    }
-
     // The terminal's own character set draws the frames, in UTF-8 where the locale is.
     std::setlocale(LC_ALL, "");
     catch_stop_signals();

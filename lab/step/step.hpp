@@ -1,61 +1,18 @@
 #pragma once
 
-// mlqlab --step: a scenario's run played tick by tick in the terminal. The run is played once
-// and kept (StepRun), so that any tick, the first, the last or one far back, is shown at once.
+// mlqlab --step: a recorded run shown tick by tick in the terminal, so that any tick, the first,
+// the last or one far back, is shown at once.
 // What a tick's screen says is laid out here as lines of text (step_screen), apart from the
 // terminal; run_step only draws those lines and reads keys.
 
 #include <cstdint>
 #include <cstdio>
-#include <span>
 #include <string>
 #include <vector>
 
-#include "sim/scenario.hpp"
+#include "lab/record/run.hpp"
 
 namespace mlq {
-
-// The tick at which a job still queued at the end is taken: never.
-constexpr std::int32_t step_never = INT32_MAX;
-
-// One job that a queue took. Its id is the tick that offered it, so it is also the tick that
-// put it there.
-struct StepJob {
-    std::int32_t id;
-    std::int32_t taken;  // the tick that served it, or step_never
-};
-
-// What one tick did, and the dispatcher's memory after it.
-struct StepTick {
-    std::int32_t number;
-    std::int32_t kind;    // of the job offered; its id is the tick's number
-    bool straight;        // whether it was put straight into its queue, rather than routed
-    Place place;          // where it was sent; (0, 0) for a kind with no route
-    bool accepted;        // whether its queue took it
-    bool dispatched;      // whether the tick asked the dispatcher for a job
-    std::int32_t served;  // the id of the job served, or -1
-    Place served_place;   // where the served job was queued
-    Place memory;         // last_class and last_level after the tick
-    std::string reason;   // why, in words; empty when not known
-};
-
-// A whole run. Each queue's jobs are kept once, in the order it took them; since a queue is
-// first in, first out, what it held after any tick is one stretch of that list, so the memory
-// kept grows with the ticks, not with the ticks times the queues.
-struct StepRun {
-    std::int32_t level_count = 0;
-    std::int32_t capacity = 0;
-    std::vector<StepTick> ticks;
-    std::vector<std::vector<StepJob>> queues;  // class by class, level by level
-};
-
-// Builds the hierarchy of `scenario` into `*hierarchy` (nullptr if that failed), plays it and
-// keeps every tick in `run`. Returns 0, or -1 when memory ran out.
-std::int32_t record_step_run(const Scenario& scenario, StepRun* run, ClassNode** hierarchy);
-
-// The jobs that the queue at `place` held after tick `tick`, oldest first; none for a place that
-// the run has no queue at.
-std::span<const StepJob> queue_after(const StepRun& run, Place place, std::int32_t tick);
 
 // What a span of the screen's text stands for, which the terminal draws in its own way.
 enum class Ink : std::uint8_t {
@@ -126,25 +83,20 @@ int class_rows(const StepScreen& screen, int height);
 
 // Applies `key` to `view`, the classes' window being `rows` lines high. Moving never leaves
 // the run: a key that cannot move says why in view->said.
-void step_key(const StepRun& run, StepKey key, int rows, StepView* view);
+void step_key(const Run& run, StepKey key, int rows, StepView* view);
 
 // Adds digit `digit` ('0' to '9') to the tick being typed.
-void step_digit(const StepRun& run, char digit, StepView* view);
+void step_digit(const Run& run, char digit, StepView* view);
 
 // Keeps the window on the classes within them, for a screen of `height` rows.
 void clamp_scroll(const StepScreen& screen, int height, StepView* view);
 
 // What tick view.tick looks like on a screen `width` columns wide.
-StepScreen step_screen(const StepRun& run, const StepView& view, int width);
+StepScreen step_screen(const Run& run, const StepView& view, int width);
 
 // The rule between the tick and the classes; when the classes do not fit in `height` rows, it
 // says which of their lines are shown and the keys that scroll them.
 ScreenLine rule_line(const StepScreen& screen, const StepView& view, int width, int height);
-
-// The screen as a terminal of `width` by `height` in UTF-8 shows it, one string a row, the
-// frames drawn with the box-drawing characters.
-std::vector<std::string> screen_text(const StepScreen& screen, const StepView& view, int width,
-                                     int height);
 
 // Draws `screen` on the current ncurses screen and shows it, in colour when `colour` (the
 // colours having been started by start_step_colours).
@@ -153,8 +105,8 @@ void draw_step(const StepScreen& screen, const StepView& view, bool colour);
 // Sets up the colours of each class and of a refusal on the current ncurses screen.
 void start_step_colours();
 
-// Plays `scenario` on the terminal of standard input and output until the user quits. Returns
-// mlqlab's exit status: 0, 1 when memory ran out, 2 (one line on `err`) without a terminal.
-int run_step(const Scenario& scenario, std::FILE* err, ClassNode** hierarchy);
+// Shows `run` on the terminal of standard input and output until the user quits. Returns
+// mlqlab's exit status: 0, or 2 (one line on `err`) without a terminal.
+int run_step(const Run& run, std::FILE* err);
 
 }  // namespace mlq

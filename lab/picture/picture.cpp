@@ -1,4 +1,4 @@
-#include "lab/picture.hpp"
+#include "lab/picture/picture.hpp"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -15,8 +15,6 @@
 #include <cstring>
 #include <optional>
 #include <vector>
-
-#include "lab/lab.hpp"
 
 namespace mlq {
 
@@ -346,43 +344,14 @@ int judge(const Finished& finished, std::FILE* err) {
 
 }  // namespace
 
-std::int32_t gnuplot_input(const Scenario& scenario, std::string& input, ClassNode** hierarchy) {
-    input.clear();
-    // A stream that appends to `input`; the writer's text reaches it when the stream is closed
-    // at the latest.
-    const cookie_io_functions_t appending{
-        nullptr,
-        [](void* text, const char* bytes, std::size_t count) -> ssize_t {
-            static_cast<std::string*>(text)->append(bytes, count);
-            return static_cast<ssize_t>(count);
-        },
-        nullptr, nullptr};
-    std::FILE* memory = fopencookie(&input, "w", appending);
-    if (memory == nullptr) {
-        *hierarchy = nullptr;
-        return -1;
-    }
-    const std::string script(run_script);
-    const std::int32_t status = write_gnuplot_input(scenario, script.c_str(), memory, hierarchy);
-    const bool closed = std::fclose(memory) == 0;
-    // All that fails in memory is memory.
-    return status == 0 && closed ? 0 : -1;
-}
-
-int draw_picture(const Scenario& scenario, const std::string& path, std::FILE* err,
-                 ClassNode** hierarchy) {
-    *hierarchy = nullptr;
+int draw_picture(const Run& run, const std::string& path, std::FILE* err) {
     const std::string named = "--svg=" + path;
     Target target{};
     if (const int error = target_of(path, target)) {
         say(err, named + ": cannot write a file there: " + reason(error));
         return 2;
     }
-    std::string input;
-    if (gnuplot_input(scenario, input, hierarchy) != 0) {
-        say(err, "out of memory");
-        return 1;
-    }
+    const std::string input = gnuplot_input(run);
     // A file-size limit then fails a write with its reason, rather than ending mlqlab.
     const SignalAction size_limit(SIGXFSZ, SIG_IGN);
     Finished finished;
@@ -396,9 +365,7 @@ int draw_picture(const Scenario& scenario, const std::string& path, std::FILE* e
     if (const int judged = judge(finished, err)) {
         return judged;
     }
-    PictureTitle title{};
-    picture_title(scenario, title);
-    name_picture(finished.picture, title.data());
+    name_picture(finished.picture, picture_title(run.scenario));
     if (!put_in_place(target, finished.picture)) {
         say(err, "cannot write " + path + ": " + reason(errno));
         return 1;

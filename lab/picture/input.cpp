@@ -1,0 +1,291 @@
+#include <algorithm>
+#include <array>
+#include <string_view>
+#include <utility>
+
+#include "lab/picture/picture.hpp"
+#include "lab/record/reason.hpp"
+
+namespace mlq {
+
+namespace {
+
+// "%d" and friends for a text built whole in memory.
+void add(std::string& text, std::int64_t number) {
+    text += std::to_string(number);
+}
+
+// A number added to a list of them apart by spaces.
+void add_item(std::string& list, std::int32_t number) {
+    if (!list.empty()) {
+        list += ' ';
+    }
+    add(list, number);
+}
+
+// "name = number\n".
+void add_variable(std::string& text, std::string_view name, std::int64_t number) {
+    text.append(name).append(" = ");
+    add(text, number);
+    text += '\n';
+}
+
+// "name = \"words\"\n"; the words hold no quote.
+void add_words(std::string& text, std::string_view name, std::string_view words) {
+    text.append(name).append(" = \"").append(words).append("\"\n");
+}
+
+// The label of job `id` beside its row, its quotes left out.
+std::string label_of(std::int32_t id, Place place) {
+    std::string label = "job ";
+    add(label, id);
+    if (place.class_number == 0) {
+        label += " (no route)";
+        return label;
+    }
+    label += " (";
+    add(label, place.class_number);
+    label += ", ";
+    add(label, place.level);
+    label += ')';
+    return label;
+}
+
+// What became of the jobs, a block for each fate, and how many each holds. Every row is
+// "job class level offered [served | refusal]", the refusal as the number of its Refusal: 1 (queue
+// full), 2 (no route), 3 (no such level), 4 (no memory).
+struct Fates {
+    std::int32_t served;
+    std::int32_t queued;
+    std::int32_t refused;
+    std::array<std::int32_t, 5> refusals;  // by Refusal
+    std::int32_t serving_ticks;            // dispatches that handed out a job
+    std::int32_t idle_ticks;               // dispatches that found every queue empty
+    std::size_t label_chars;               // of the longest label
+};
+
+// The tick that served each job, or -1: a job's id is the tick that offered it.
+std::vector<std::int32_t> service_ticks(const Run& run) {
+    std::vector<std::int32_t> served(run.ticks.size(), -1);
+    for (const TickRecord& tick : run.ticks) {
+        if (tick.served >= 0) {
+            served[static_cast<std::size_t>(tick.served)] = tick.number;
+        }
+    }
+    return served;
+}
+
+Fates count_fates(const Run& run, const std::vector<std::int32_t>& served) {
+    Fates fates{};
+    for (const TickRecord& tick : run.ticks) {
+        const bool was_served = served[static_cast<std::size_t>(tick.number)] >= 0;
+        fates.served += was_served ? 1 : 0;
+        fates.queued += !was_served && tick.accepted ? 1 : 0;
+        fates.refused += tick.accepted ? 0 : 1;
+        ++fates.refusals[static_cast<std::size_t>(tick.refusal)];
+        fates.serving_ticks += tick.dispatched && tick.served >= 0 ? 1 : 0;
+        fates.idle_ticks += tick.dispatched && tick.served < 0 ? 1 : 0;
+        fates.label_chars = std::max(fates.label_chars, label_of(tick.number, tick.place).size());
+    }
+    return fates;
+}
+
+void add_jobs(std::string& text, const Run& run, const std::vector<std::int32_t>& served) {
+    text += "$jobs << EOD\n";
+    for (const TickRecord& tick : run.ticks) {
+        add(text, tick.number);
+        text += ' ';
+        add(text, tick.place.class_number);
+        text += ' ';
+        add(text, tick.place.level);
+        text.append(" \"").append(label_of(tick.number, tick.place)).append("\"\n");
+    }
+    text += "EOD\n";
+    // A job that has not left yet is still queued; one refused was never queued.
+    constexpr std::array<const char*, 3> names{"served", "queued", "refused"};
+    for (std::size_t fate = 0; fate < names.size(); ++fate) {
+        text.append("$").append(names[fate]).append(" << EOD\n");
+        for (const TickRecord& tick : run.ticks) {
+            const std::int32_t service = served[static_cast<std::size_t>(tick.number)];
+            const std::size_t its = service >= 0 ? 0 : (tick.accepted ? 1 : 2);
+            if (its != fate) {
+                continue;
+            }
+            add(text, tick.number);
+            for (const std::int32_t number :
+                 {tick.place.class_number, tick.place.level, tick.number}) {
+                text += ' ';
+                add(text, number);
+            }
+            if (fate == 0) {
+                text += ' ';
+                add(text, service);
+            } else if (fate == 2) {
+                text += ' ';
+                add(text, static_cast<std::int32_t>(tick.refusal));
+            }
+            text += '\n';
+        }
+        text += "EOD\n";
+    }
+}
+
+// The dispatches, apart by what they found: a job to serve, or every queue empty.
+void add_dispatches(std::string& text, const Run& run) {
+    for (const bool served : {true, false}) {
+        text += served ? "$serving << EOD\n" : "$idle << EOD\n";
+        for (const TickRecord& tick : run.ticks) {
+            if (tick.dispatched && (tick.served >= 0) == served) {
+                add(text, tick.number);
+                text += '\n';
+            }
+        }
+        text += "EOD\n";
+    }
+}
+
+bool held_a_job(const Run& run, std::size_t index) {
+    const Place place = queue_place(index, run.scenario.level_count);
+    for (const TickRecord& tick : run.ticks) {
+        if (!queue_after_tick(run, place, tick.number).empty()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The length of every queue after every tick. Only the queues that hold a job after some tick,
+// each a block, apart by two empty lines as gnuplot's `index` wants them; their classes and
+// levels go to queue_classes and queue_levels in the same order.
+void add_queues(std::string& text, const Run& run) {
+    std::int32_t count = 0;
+    std::string classes;
+    std::string levels;
+    text += "$queues << EOD\n";
+    for (std::size_t index = 0; index < run.queues.size(); ++index) {
+        if (!held_a_job(run, index)) {
+            continue;
+        }
+        const Place place = queue_place(index, run.scenario.level_count);
+        text += count == 0 ? "# class " : "\n\n# class ";
+        add(text, place.class_number);
+        text += " level ";
+        add(text, place.level);
+        text += '\n';
+        for (const TickRecord& tick : run.ticks) {
+            add(text, tick.number);
+            text += ' ';
+            add(text, std::ssize(queue_after_tick(run, place, tick.number)));
+            text += '\n';
+        }
+        add_item(classes, place.class_number);
+        add_item(levels, place.level);
+        ++count;
+    }
+    text += "EOD\n";
+    add_variable(text, "queue_count", count);
+    add_words(text, "queue_classes", classes);
+    add_words(text, "queue_levels", levels);
+}
+
+// The queues that the run's jobs were sent to, in class and level order, for the key:
+// used_classes and used_levels. A level beyond the scenario's, which a kind's route may name,
+// is not one of them: its jobs were refused for it.
+void add_used(std::string& text, const Run& run) {
+    std::vector<bool> used(run.queues.size(), false);
+    for (const TickRecord& tick : run.ticks) {
+        if (has_queue(tick.place, run.scenario.level_count)) {
+            used[queue_index(tick.place, run.scenario.level_count)] = true;
+        }
+    }
+    std::string classes;
+    std::string levels;
+    for (std::size_t index = 0; index < used.size(); ++index) {
+        if (used[index]) {
+            const Place place = queue_place(index, run.scenario.level_count);
+            add_item(classes, place.class_number);
+            add_item(levels, place.level);
+        }
+    }
+    add_words(text, "used_classes", classes);
+    add_words(text, "used_levels", levels);
+}
+
+// The most jobs any queue held after a tick.
+std::int64_t longest_queue(const Run& run) {
+    std::int64_t longest = 0;
+    for (std::size_t index = 0; index < run.queues.size(); ++index) {
+        const Place place = queue_place(index, run.scenario.level_count);
+        for (const TickRecord& tick : run.ticks) {
+            longest = std::max(longest, std::ssize(queue_after_tick(run, place, tick.number)));
+        }
+    }
+    return longest;
+}
+
+}  // namespace
+
+std::string picture_title(const Scenario& scenario) {
+    // Every item that a tick reaches, so that the title names the whole run; the items beyond
+    // are only counted.
+    Scenario reached = scenario;
+    reached.job_count = std::min(scenario.job_count, scenario.tick_count);
+    const std::int32_t unreached = scenario.job_count - reached.job_count;
+    std::string title = "capacity ";
+    // "3 levels", "1 tick".
+    const auto counted = [&title](std::int32_t count, std::string_view word) {
+        add(title, count);
+        title.append(" ").append(word).append(count == 1 ? "" : "s");
+    };
+    add(title, scenario.capacity);
+    title += ", ";
+    counted(scenario.level_count, "level");
+    title += ", ";
+    counted(scenario.tick_count, "tick");
+    title += ", a dispatch every ";
+    counted(scenario.serve_every, "tick");
+    title += ", jobs ";
+    title += job_list_text(reached, std::string::npos);
+    if (unreached > 0) {
+        title += " and ";
+        counted(unreached, "item");
+        title += " that no tick reaches";
+    }
+    return title;
+}
+
+std::string gnuplot_input(const Run& run) {
+    const std::vector<std::int32_t> served = service_ticks(run);
+    const Fates fates = count_fates(run, served);
+    std::string text =
+        "# The picture of a run of mlqlab: its sizes and data, then the script run.gp.\n";
+    add_variable(text, "ticks", run.scenario.tick_count);
+    add_variable(text, "capacity", run.scenario.capacity);
+    add_variable(text, "longest", longest_queue(run));
+    add_words(text, "title", picture_title(run.scenario));
+    add_variable(text, "label_chars", static_cast<std::int64_t>(fates.label_chars));
+    add_variable(text, "served_count", fates.served);
+    add_variable(text, "queued_count", fates.queued);
+    add_variable(text, "refused_count", fates.refused);
+    add_variable(text, "full_count", fates.refusals[static_cast<std::size_t>(Refusal::full)]);
+    add_variable(text, "no_route_count",
+                 fates.refusals[static_cast<std::size_t>(Refusal::no_route)]);
+    add_variable(text, "no_level_count",
+                 fates.refusals[static_cast<std::size_t>(Refusal::no_such_level)]);
+    add_variable(text, "serving_count", fates.serving_ticks);
+    add_variable(text, "idle_count", fates.idle_ticks);
+    // The refusals' words, as the table and the figures say them, for the key.
+    for (const auto& [name, refusal] :
+         {std::pair{"full_word", Refusal::full}, std::pair{"no_route_word", Refusal::no_route},
+          std::pair{"no_level_word", Refusal::no_such_level}}) {
+        add_words(text, name, refusal_word(refusal));
+    }
+    add_used(text, run);
+    add_jobs(text, run, served);
+    add_dispatches(text, run);
+    add_queues(text, run);
+    text += run_script;
+    return text;
+}
+
+}  // namespace mlq

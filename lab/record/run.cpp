@@ -1,0 +1,126 @@
+#include "lab/record/run.hpp"
+
+#include <algorithm>
+#include <string_view>
+
+namespace mlq {
+
+bool has_queue(Place place, std::int32_t level_count) {
+    return place.class_number >= 1 && place.class_number <= class_count && place.level >= 1 &&
+           place.level <= level_count;
+}
+
+std::size_t queue_index(Place place, std::int32_t level_count) {
+    return static_cast<std::size_t>(place.class_number - 1) *
+               static_cast<std::size_t>(level_count) +
+           static_cast<std::size_t>(place.level - 1);
+}
+
+Place queue_place(std::size_t index, std::int32_t level_count) {
+    const auto levels = static_cast<std::size_t>(level_count);
+    return Place{static_cast<std::int32_t>(index / levels) + 1,
+                 static_cast<std::int32_t>(index % levels) + 1};
+}
+
+std::int32_t last_tick(const Run& run) {
+    return static_cast<std::int32_t>(run.ticks.size()) - 1;
+}
+
+std::int32_t record_run(const Scenario& scenario, Run* run, ClassNode** hierarchy) {
+    run->scenario = scenario;
+    run->ticks.clear();
+    run->ticks.reserve(static_cast<std::size_t>(scenario.tick_count));
+    const std::int32_t levels = scenario.level_count;
+    run->queues.assign(static_cast<std::size_t>(class_count) * static_cast<std::size_t>(levels),
+                       {});
+    // The next job each queue hands out: the oldest not yet taken.
+    std::vector<std::size_t> oldest(run->queues.size(), 0);
+    return play_scenario(scenario, hierarchy, [&](const Tick& tick) {
+        const bool queued_here = has_queue(tick.place, levels);
+        std::vector<QueuedJob>* queue =
+            queued_here ? &run->queues[queue_index(tick.place, levels)] : nullptr;
+        // What the queue held at the offer: all it took before, less those taken before.
+        std::int32_t fill = 0;
+        if (queue != nullptr) {
+            const std::size_t index = queue_index(tick.place, levels);
+            fill = static_cast<std::int32_t>(queue->size() - oldest[index]);
+        }
+        if (tick.accepted) {
+            queue->push_back(QueuedJob{tick.offered->id, never_taken});
+        }
+        if (tick.served != nullptr) {
+            const std::size_t index = queue_index(tick.served_place, levels);
+            run->queues[index][oldest[index]++].taken = tick.number;
+        }
+        run->ticks.push_back(TickRecord{
+            tick.number,
+            tick.offered->kind,
+            put_straight(scenario, tick.offered),
+            tick.place,
+            tick.accepted,
+            tick.refusal,
+            fill,
+            tick.dispatched,
+            tick.served == nullptr ? -1 : tick.served->id,
+            tick.served == nullptr ? Place{0, 0} : tick.served_place,
+            tick.memory_before,
+            Place{last_class, last_level},
+            tick.new_turn,
+            tick.level_rule,
+        });
+    });
+}
+
+std::span<const QueuedJob> queue_after_tick(const Run& run, Place place, std::int32_t tick) {
+    if (!has_queue(place, run.scenario.level_count)) {
+        return {};
+    }
+    const std::vector<QueuedJob>& jobs = run.queues[queue_index(place, run.scenario.level_count)];
+    // Both the ticks that put the jobs and those that took them rise along the list.
+    const auto begin = std::partition_point(
+        jobs.begin(), jobs.end(), [tick](const QueuedJob& job) { return job.taken <= tick; });
+    const auto end = std::partition_point(begin, jobs.end(),
+                                          [tick](const QueuedJob& job) { return job.id <= tick; });
+    return {begin, end};
+}
+
+std::span<const QueuedJob> queue_after_offer(const Run& run, Place place, std::int32_t tick) {
+    if (!has_queue(place, run.scenario.level_count)) {
+        return {};
+    }
+    const std::vector<QueuedJob>& jobs = run.queues[queue_index(place, run.scenario.level_count)];
+    // The job that this tick's service takes is still there.
+    const auto begin = std::partition_point(
+        jobs.begin(), jobs.end(), [tick](const QueuedJob& job) { return job.taken < tick; });
+    const auto end = std::partition_point(begin, jobs.end(),
+                                          [tick](const QueuedJob& job) { return job.id <= tick; });
+    return {begin, end};
+}
+
+std::string job_list_text(const Scenario& scenario, std::size_t limit) {
+    std::vector<std::string> items;
+    std::size_t whole = 0;
+    for (std::int32_t index = 0; index < scenario.job_count; ++index) {
+        const JobSpec& item = scenario.jobs[index];
+        std::string& text = items.emplace_back(index == 0 ? "" : ",");
+        if (item.class_number != 0) {
+            text.append(std::to_string(item.class_number)).append(":");
+            text.append(std::to_string(item.level));
+        } else {
+            text.append(std::to_string(item.kind));
+        }
+        whole += text.size();
+    }
+    // Cut only when it does not fit whole, after the last item that leaves room for "…".
+    const std::string_view ellipsis = "…";
+    std::string text;
+    for (const std::string& item : items) {
+        if (whole > limit && text.size() + item.size() + ellipsis.size() > limit) {
+            return text.size() + ellipsis.size() <= limit ? text + std::string(ellipsis) : text;
+        }
+        text += item;
+    }
+    return text;
+}
+
+}  // namespace mlq

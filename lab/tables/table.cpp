@@ -1,0 +1,205 @@
+#include <array>
+#include <charconv>
+#include <string_view>
+
+#include "lab/record/reason.hpp"
+#include "lab/tables/tables.hpp"
+
+namespace mlq {
+
+namespace {
+
+constexpr std::array<Column, 8> markdown_columns{{
+    {"tick", "", "", Align::left},
+    {"job offered", "", "", Align::left},
+    {"its class and level", "", "", Align::left},
+    {"offer", "", "", Align::left},
+    {"served", "", "", Align::left},
+    {"state after", "", "", Align::left},
+    {"queued after the tick", "", "", Align::left},
+    {"reason", "", "", Align::left},
+}};
+
+// The queues come last in text: theirs is the one column with no bound on its width.
+constexpr std::array<Column, 8> text_columns{{
+    {"", "tick", "", Align::left},
+    {"", "job offered", "", Align::left},
+    {"", "class, level", "", Align::left},
+    {"", "offer", "", Align::left},
+    {"", "served", "", Align::left},
+    {"", "state after", "", Align::left},
+    {"", "reason", "", Align::left},
+    {"", "queued after the tick", "", Align::left},
+}};
+
+constexpr std::array<Column, 11> csv_columns{{
+    {"tick", "", "", Align::left},
+    {"job", "", "", Align::left},
+    {"kind", "", "", Align::left},
+    {"class", "", "", Align::left},
+    {"level", "", "", Align::left},
+    {"offer", "", "", Align::left},
+    {"served", "", "", Align::left},
+    {"last class", "", "", Align::left},
+    {"last level", "", "", Align::left},
+    {"queued after the tick", "", "", Align::left},
+    {"reason", "", "", Align::left},
+}};
+
+std::span<const Column> columns_of(TableFormat format) {
+    switch (format) {
+        case TableFormat::csv:
+            return csv_columns;
+        case TableFormat::text:
+            return text_columns;
+        case TableFormat::markdown:
+            break;
+    }
+    return markdown_columns;
+}
+
+// "(2, 1)".
+void append_place(std::string& text, Place place) {
+    text += "(";
+    append_number(text, place.class_number);
+    text += ", ";
+    append_number(text, place.level);
+    text += ")";
+}
+
+// "c2/l1: 17 20; c3/l2: 1 4", the non-empty queues after `tick` in class and level order;
+// `none` when every queue is empty. The text has no comma, quote or line end, so CSV needs it
+// unquoted.
+void append_queues(std::string& text, const Run& run, std::int32_t tick, std::string_view none) {
+    bool any = false;
+    for (std::size_t index = 0; index < run.queues.size(); ++index) {
+        const Place place = queue_place(index, run.scenario.level_count);
+        const std::span<const QueuedJob> jobs = queue_after_tick(run, place, tick);
+        if (jobs.empty()) {
+            continue;
+        }
+        text += any ? "; c" : "c";
+        append_number(text, place.class_number);
+        text += "/l";
+        append_number(text, place.level);
+        text += ":";
+        // A long run's table holds tens of millions of ids, so they are written straight into
+        // room made for the widest of them, " 2147483647", which the cells have.
+        constexpr std::size_t widest = 11;
+        const std::size_t at = text.size();
+        text.resize(at + widest * jobs.size());
+        char* next = text.data() + at;
+        for (const QueuedJob& job : jobs) {
+            *next++ = ' ';
+            next = std::to_chars(next, next + widest - 1, job.id).ptr;
+        }
+        text.resize(static_cast<std::size_t>(next - text.data()));
+        any = true;
+    }
+    if (!any) {
+        text += none;
+    }
+}
+
+void fill_csv(Cells& cells, const Run& run, const TickRecord& tick) {
+    std::string& text = cells.text;
+    const auto number_cell = [&](std::int32_t number) {
+        append_number(text, number);
+        end_cell(cells);
+    };
+    number_cell(tick.number);
+    number_cell(tick.number);
+    if (!tick.straight) {
+        append_number(text, tick.kind);
+    }
+    end_cell(cells);
+    number_cell(tick.place.class_number);
+    number_cell(tick.place.level);
+    text += tick.accepted ? "accepted" : "refused";
+    end_cell(cells);
+    if (tick.served >= 0) {
+        append_number(text, tick.served);
+    } else if (tick.dispatched) {
+        text += "none";
+    }
+    end_cell(cells);
+    number_cell(tick.memory_after.class_number);
+    number_cell(tick.memory_after.level);
+    append_queues(text, run, tick.number, "");
+    end_cell(cells);
+    append_tick_reason(tick, text);
+    end_cell(cells);
+}
+
+// The Markdown's and the text's cells; the text's queues, last, only `with_queues`.
+void fill_cells(Cells& cells, const Run& run, const TickRecord& tick, TableFormat format,
+                bool with_queues) {
+    clear(cells);
+    if (format == TableFormat::csv) {
+        fill_csv(cells, run, tick);
+        return;
+    }
+    std::string& text = cells.text;
+    append_number(text, tick.number);
+    end_cell(cells);
+    text += "job ";
+    append_number(text, tick.number);
+    if (tick.straight) {
+        text += ", put straight";
+    } else {
+        text += ", kind ";
+        append_number(text, tick.kind);
+    }
+    end_cell(cells);
+    append_place(text, tick.place);
+    end_cell(cells);
+    text += tick.accepted ? "accepted" : "refused";
+    end_cell(cells);
+    if (tick.served >= 0) {
+        text += "job ";
+        append_number(text, tick.served);
+    } else {
+        text += tick.dispatched ? "none" : "—";
+    }
+    end_cell(cells);
+    append_place(text, tick.memory_after);
+    end_cell(cells);
+    if (format == TableFormat::text) {
+        append_tick_reason(tick, text);
+        end_cell(cells);
+        if (with_queues) {
+            append_queues(text, run, tick.number, "—");
+            end_cell(cells);
+        }
+        return;
+    }
+    append_queues(text, run, tick.number, "—");
+    end_cell(cells);
+    append_tick_reason(tick, text);
+    end_cell(cells);
+}
+
+}  // namespace
+
+int write_table(const Run& run, TableFormat format, std::FILE* out) {
+    Table table = table_of(format, columns_of(format));
+    // Room for the longest row: every job of the run in its queues, each with its space and
+    // digits, every queue's name, and the other cells and the reason.
+    const std::size_t ticks = run.ticks.size();
+    Cells cells = cells_with_room(12 * ticks + 16 * run.queues.size() + 512, table.columns.size());
+    Output output = output_to(out);
+    if (format == TableFormat::text) {
+        for (const TickRecord& tick : run.ticks) {
+            fill_cells(cells, run, tick, format, false);
+            measure(table, cells);
+        }
+    }
+    write_heading(output, table);
+    for (const TickRecord& tick : run.ticks) {
+        fill_cells(cells, run, tick, format, true);
+        write_row(output, table, cells);
+    }
+    return flush(output);
+}
+
+}  // namespace mlq
