@@ -84,7 +84,6 @@ enum class LevelRule : std::uint8_t {
     wrapped,  // none above L holds a job: round to the lowest that does
 };
 
-// What one tick did, and why. The jobs belong to the tick until finish_tick releases them.
 // Hands every job queued in `fifo` to `visit`, oldest first, as visit(job).
 template <class Visit>
 void for_each_queued(const Fifo* fifo, Visit&& visit) {
@@ -96,7 +95,7 @@ void for_each_queued(const Fifo* fifo, Visit&& visit) {
 // The number of jobs queued in `fifo`.
 std::int32_t queued_count(const Fifo* fifo);
 
-// What one tick did. The jobs belong to the tick until finish_tick releases them.
+// What one tick did, and why. The jobs belong to the tick until finish_tick releases them.
 struct Tick {
     std::int32_t number;
     Job* offered;          // the job made on this tick

@@ -1,6 +1,8 @@
 # The folders are the layers, and their includes hold them: the library (queue/) needs nothing
 # of the project; the driver (sim/) the library alone; mlqlab's code (lab/) the driver and the
-# library; the reference model (reference/) the library alone, so that nothing it checks can make
+# library, and within it the record of a run (lab/record/) nothing else of mlqlab, each view
+# (lab/tables/, lab/picture/, lab/step/) the record and no other view, and the command line
+# (lab/ itself) all of them; the reference model (reference/) the library alone, so that nothing it checks can make
 # it agree. The checks (tests/, its support, docs/, fuzz/, bench/) stand on all of them. An
 # internal header is named from the one include root, the top folder ("sim/scenario.hpp"); a
 # bare name would hide which layer it comes from. The library's own headers outside its installed
@@ -14,12 +16,18 @@ if(NOT DEFINED SOURCE_DIR)
 endif()
 
 # Each layer, and the layers that it may include.
-set(layers queue sim lab reference tests/support tests docs fuzz bench)
+# A folder within another comes first, so that a file is of the innermost layer that holds it.
+set(lab_layers lab/record lab/tables lab/picture lab/step lab)
+set(layers queue sim ${lab_layers} reference tests/support tests docs fuzz bench)
 set(allowed_queue queue)
 set(allowed_sim sim queue)
-set(allowed_lab lab sim queue)
+set(allowed_lab/record lab/record sim queue)
+foreach(view IN ITEMS lab/tables lab/picture lab/step)
+    set(allowed_${view} ${view} lab/record sim queue)
+endforeach()
+set(allowed_lab ${lab_layers} sim queue)
 set(allowed_reference reference queue)
-set(allowed_tests/support tests/support reference lab sim queue)
+set(allowed_tests/support tests/support reference ${lab_layers} sim queue)
 foreach(checks IN ITEMS tests docs fuzz bench)
     set(allowed_${checks} ${layers})
 endforeach()

@@ -7,6 +7,7 @@
 
 #include <mlq/tiers.hpp>
 
+#include "lab/record/run.hpp"
 #include "reference/model.hpp"
 #include "sim/scenario.hpp"
 #include "tests/support/contents.hpp"
@@ -260,11 +261,20 @@ mlq::Refusal refusal_of(Model::Refused refused) {
 }
 
 // What differs between the offer of one tick and the same offer to the model, or "".
-std::string offer_differences(const mlq::Scenario& scenario, const mlq::Tick& tick, Model& model) {
+std::string offer_differences(const mlq::Scenario& scenario, const mlq::TickRecord& tick,
+                              const mlq::Job* job, Model& model) {
     const mlq::JobSpec& item = scenario.jobs[tick.number % scenario.job_count];
-    const std::int32_t status = item.class_number != 0
-                                    ? model.put(item.class_number, item.level, tick.offered)
-                                    : model.route(tick.offered);
+    const std::int32_t held =
+        mlq::has_queue(tick.place, model.level_count())
+            ? static_cast<std::int32_t>(
+                  model.queue(tick.place.class_number, tick.place.level).size())
+            : 0;
+    if (tick.fill != held) {
+        return "its queue held " + std::to_string(tick.fill) + " at the offer, the model's " +
+               std::to_string(held);
+    }
+    const std::int32_t status =
+        item.class_number != 0 ? model.put(item.class_number, item.level, job) : model.route(job);
     if (tick.accepted != (status == 0)) {
         return tick.accepted ? "accepted, the model refused" : "refused, the model accepted";
     }
@@ -276,7 +286,7 @@ std::string offer_differences(const mlq::Scenario& scenario, const mlq::Tick& ti
 
 // What differs between how the tick says its served job was chosen and how the model chose it,
 // or "".
-std::string choice_differences(const mlq::Tick& tick, const Model::Choice& choice) {
+std::string choice_differences(const mlq::TickRecord& tick, const Model::Choice& choice) {
     if (tick.served_place.class_number != choice.class_number ||
         tick.served_place.level != choice.level) {
         return "served from " +
@@ -299,56 +309,96 @@ std::string choice_differences(const mlq::Tick& tick, const Model::Choice& choic
     return {};
 }
 
-// What differs between one tick of the driver and the same tick of the model, or "".
-std::string tick_differences(const mlq::Scenario& scenario, const mlq::Tick& tick, Model& model) {
-    if (std::string what = offer_differences(scenario, tick, model); !what.empty()) {
-        return what;
+// What differs between the queues that the record gives after a moment of a tick (`slice` is
+// queue_after_offer or queue_after_tick) and the model's at that moment, or "".
+template <class Slice>
+std::string queue_differences(const mlq::Run& run, std::int32_t tick, const Model& model,
+                              Slice&& slice, const char* moment) {
+    for (std::int32_t c = 1; c <= Model::class_count; ++c) {
+        for (std::int32_t l = 1; l <= model.level_count(); ++l) {
+            std::vector<std::int32_t> kept;
+            for (const mlq::QueuedJob& job : slice(run, mlq::Place{c, l}, tick)) {
+                kept.push_back(job.id);
+            }
+            std::vector<std::int32_t> held;
+            for (const mlq::Job* job : model.queue(c, l)) {
+                held.push_back(job->id);
+            }
+            if (kept != held) {
+                return place_name(c, l) + " after the " + moment +
+                       " holds other jobs than the model's";
+            }
+        }
     }
+    return {};
+}
+
+// What differs between one tick of the record and the same tick of the model, or "".
+std::string tick_differences(const mlq::Run& run, const mlq::TickRecord& tick, const mlq::Job* job,
+                             Model& model) {
     const std::string before = place_name(model.last_class(), model.last_level());
     if (place_name(tick.memory_before.class_number, tick.memory_before.level) != before) {
-        return "memory before the dispatch " +
+        return "memory before the tick " +
                place_name(tick.memory_before.class_number, tick.memory_before.level) +
                ", the model's " + before;
     }
-    const mlq::Job* want = tick.dispatched ? model.dispatch() : nullptr;
-    if (tick.served != want) {
-        return "served " + job_name(tick.served) + ", the model " + job_name(want);
+    if (std::string what = offer_differences(run.scenario, tick, job, model); !what.empty()) {
+        return what;
     }
-    if (tick.served == nullptr && (tick.level_rule != mlq::LevelRule::none || tick.new_turn)) {
+    if (std::string what =
+            queue_differences(run, tick.number, model, mlq::queue_after_offer, "offer");
+        !what.empty()) {
+        return what;
+    }
+    const mlq::Job* want = tick.dispatched ? model.dispatch() : nullptr;
+    const std::int32_t wanted = want == nullptr ? -1 : want->id;
+    if (tick.served != wanted) {
+        return "served " + std::to_string(tick.served) + ", the model " + std::to_string(wanted);
+    }
+    if (tick.served < 0 && (tick.level_rule != mlq::LevelRule::none || tick.new_turn)) {
         return "served nothing, yet says how it chose";
     }
-    if (tick.served != nullptr) {
+    if (tick.served >= 0) {
         if (std::string what = choice_differences(tick, model.last_choice()); !what.empty()) {
             return what;
         }
     }
-    if (mlq::last_class != model.last_class() || mlq::last_level != model.last_level()) {
-        return "memory after the tick " + place_name(mlq::last_class, mlq::last_level) +
+    if (tick.memory_after.class_number != model.last_class() ||
+        tick.memory_after.level != model.last_level()) {
+        return "memory after the tick " +
+               place_name(tick.memory_after.class_number, tick.memory_after.level) +
                ", the model's " + place_name(model.last_class(), model.last_level());
     }
-    return {};
+    return queue_differences(run, tick.number, model, mlq::queue_after_tick, "tick");
 }
 
 }  // namespace
 
 std::optional<Mismatch> play_side_by_side(const mlq::Scenario& scenario) {
-    Model model(scenario.level_count, scenario.capacity, 1, 1);
-    std::optional<Mismatch> mismatch;
+    mlq::Run run;
     mlq::ClassNode* hierarchy = nullptr;
-    const std::int32_t status =
-        mlq::play_scenario(scenario, &hierarchy, [&](const mlq::Tick& tick) {
-            if (mismatch) {
-                return;
-            }
-            if (std::string what = tick_differences(scenario, tick, model); !what.empty()) {
-                mismatch = Mismatch{static_cast<std::size_t>(tick.number), what};
-            }
-        });
+    const std::int32_t status = mlq::record_run(scenario, &run, &hierarchy);
     release_run(hierarchy);
-    if (!mismatch && status != 0) {
-        mismatch = Mismatch{0, "the run ran out of memory"};
+    if (status != 0) {
+        return Mismatch{0, "the run ran out of memory"};
     }
-    return mismatch;
+    if (run.ticks.size() != static_cast<std::size_t>(scenario.tick_count)) {
+        return Mismatch{0, "the record holds " + std::to_string(run.ticks.size()) + " ticks"};
+    }
+    Model model(scenario.level_count, scenario.capacity, 1, 1);
+    // The model's own jobs, made as the driver makes them: job t from item t of the list.
+    std::deque<mlq::Job> jobs;
+    for (const mlq::TickRecord& tick : run.ticks) {
+        const mlq::JobSpec& item = scenario.jobs[tick.number % scenario.job_count];
+        const mlq::Job* job = &jobs.emplace_back(mlq::Job{tick.number, item.kind});
+        if (tick.kind != item.kind || tick.straight != (item.class_number != 0)) {
+            return Mismatch{static_cast<std::size_t>(tick.number), "another job than its item's"};
+        }
+        if (std::string what = tick_differences(run, tick, job, model); !what.empty()) {
+            return Mismatch{static_cast<std::size_t>(tick.number), what};
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace mlq_ref

@@ -41,13 +41,12 @@ using FailureProbe = bool (*)();
 std::optional<Mismatch> run_side_by_side(const Script& script, FailureProbe failed = nullptr,
                                          std::vector<StepResult>* trace = nullptr);
 
-// Plays `scenario` through the driver's tick loop, as mlqlab does, from a fresh dispatcher, with
-// the model beside it fed the same jobs from the scenario's own list. After every tick it
-// compares what the tick says happened and why with what the model did: the offer's status and
-// the reason of a refusal, the dispatcher state before the dispatch and after the tick, the job
-// served with its class and level, whether the class began a new turn, the level the search
-// started above, and whether the level was reached by going round. Step n is tick n; the
-// hierarchy is released again.
+// Records `scenario` as mlqlab does (record_run), and holds the record, tick by tick, to the
+// model fed the same jobs from the scenario's own list: the memory before the tick, the fill of
+// the offer's queue, the offer's status and the reason of a refusal, every queue after the
+// offer, the job served with its class and level, whether the class began a new turn, the level
+// the search started above, whether the level was reached by going round, the memory after the
+// tick and every queue after it. Step n is tick n; the hierarchy is released again.
 std::optional<Mismatch> play_side_by_side(const mlq::Scenario& scenario);
 
 }  // namespace mlq_ref
