@@ -61,6 +61,9 @@ int main(int argc, char** argv) {
     const std::vector<Case> cases{
         {"table_10000_ticks_never_full",
          {"--ticks=10000", "--capacity=-1", "--serve-every=10000", "--jobs=1", "--table"}},
+        {"figures_10000_ticks", {"--ticks=10000", "--jobs=0,1,2,3", "--figures"}},
+        {"gnuplot_input_200_jobs",
+         {"--ticks=200", "--serve-every=3", "--jobs=1,2,3,0", "--gnuplot"}},
         {"svg_200_jobs", {"--ticks=200", "--serve-every=3", "--jobs=1,2,3,0", "--svg=" + picture}},
     };
     for (const Case& one : cases) {

@@ -105,12 +105,16 @@ void lab_worst_case(benchmark::State& state) {
                 benchmark::DoNotOptimize(
                     mlq::run_report(scenario, "mlqlab", discard, discard, &hierarchy));
                 break;
-            case 1:
-                benchmark::DoNotOptimize(mlq::write_table(scenario, discard, &hierarchy));
+            default: {
+                // The whole of mlqlab's work: the record, then the view.
+                mlq::Run run;
+                benchmark::DoNotOptimize(mlq::record_run(scenario, &run, &hierarchy));
+                benchmark::DoNotOptimize(
+                    state.range(0) == 1
+                        ? mlq::write_table(run, mlq::TableFormat::markdown, discard)
+                        : mlq::write_figures(run, mlq::TableFormat::markdown, discard));
                 break;
-            default:
-                benchmark::DoNotOptimize(mlq::write_figures(scenario, discard, &hierarchy));
-                break;
+            }
         }
         state.PauseTiming();
         mlq_ref::release_run(hierarchy);
@@ -136,7 +140,9 @@ void lab_table_with_reasons(benchmark::State& state) {
     const mlq::Scenario& scenario = state.range(0) == 0 ? worst : short_rows;
     for (auto _ : state) {
         mlq::ClassNode* hierarchy = nullptr;
-        benchmark::DoNotOptimize(mlq::write_table(scenario, discard, &hierarchy));
+        mlq::Run run;
+        benchmark::DoNotOptimize(mlq::record_run(scenario, &run, &hierarchy));
+        benchmark::DoNotOptimize(mlq::write_table(run, mlq::TableFormat::markdown, discard));
         state.PauseTiming();
         mlq_ref::release_run(hierarchy);
         state.ResumeTiming();

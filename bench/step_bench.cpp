@@ -86,13 +86,10 @@ void step_record_whole_run(benchmark::State& state) {
             return;
         }
         mlq_ref::release_run(hierarchy);
-        kept = run.ticks.capacity() * sizeof(mlq::StepTick) +
-               run.queues.capacity() * sizeof(std::vector<mlq::StepJob>);
-        for (const mlq::StepTick& tick : run.ticks) {
-            kept += tick.reason.capacity() > 15 ? tick.reason.capacity() + 1 : 0;
-        }
+        kept = run.ticks.capacity() * sizeof(mlq::TickRecord) +
+               run.queues.capacity() * sizeof(std::vector<mlq::QueuedJob>);
         for (const auto& queue : run.queues) {
-            kept += queue.capacity() * sizeof(mlq::StepJob);
+            kept += queue.capacity() * sizeof(mlq::QueuedJob);
         }
         benchmark::DoNotOptimize(run.ticks.data());
     }

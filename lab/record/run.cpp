@@ -35,39 +35,41 @@ std::int32_t record_run(const Scenario& scenario, Run* run, ClassNode** hierarch
                        {});
     // The next job each queue hands out: the oldest not yet taken.
     std::vector<std::size_t> oldest(run->queues.size(), 0);
+    // The item of the list that the tick's job is made from, kept in step with the ticks.
+    std::int32_t item = 0;
     return play_scenario(scenario, hierarchy, [&](const Tick& tick) {
-        const bool queued_here = has_queue(tick.place, levels);
-        std::vector<QueuedJob>* queue =
-            queued_here ? &run->queues[queue_index(tick.place, levels)] : nullptr;
-        // What the queue held at the offer: all it took before, less those taken before.
         std::int32_t fill = 0;
-        if (queue != nullptr) {
+        if (has_queue(tick.place, levels)) {
             const std::size_t index = queue_index(tick.place, levels);
-            fill = static_cast<std::int32_t>(queue->size() - oldest[index]);
+            std::vector<QueuedJob>& queue = run->queues[index];
+            // What the queue held at the offer: all it took before, less those taken before.
+            fill = static_cast<std::int32_t>(queue.size() - oldest[index]);
+            if (tick.accepted) {
+                queue.push_back(QueuedJob{tick.offered->id, never_taken});
+            }
         }
-        if (tick.accepted) {
-            queue->push_back(QueuedJob{tick.offered->id, never_taken});
-        }
-        if (tick.served != nullptr) {
+        const bool served = tick.served != nullptr;
+        if (served) {
             const std::size_t index = queue_index(tick.served_place, levels);
             run->queues[index][oldest[index]++].taken = tick.number;
         }
         run->ticks.push_back(TickRecord{
             tick.number,
             tick.offered->kind,
-            put_straight(scenario, tick.offered),
             tick.place,
-            tick.accepted,
-            tick.refusal,
             fill,
-            tick.dispatched,
-            tick.served == nullptr ? -1 : tick.served->id,
-            tick.served == nullptr ? Place{0, 0} : tick.served_place,
+            served ? tick.served->id : -1,
+            served ? tick.served_place : Place{0, 0},
             tick.memory_before,
             Place{last_class, last_level},
+            scenario.jobs[item].class_number != 0,
+            tick.accepted,
+            tick.dispatched,
             tick.new_turn,
+            tick.refusal,
             tick.level_rule,
         });
+        item = item + 1 == scenario.job_count ? 0 : item + 1;
     });
 }
 

@@ -24,23 +24,23 @@ struct QueuedJob {
     std::int32_t taken;  // the tick that served it, or never_taken
 };
 
-// What one tick did, and why.
+// What one tick did, and why. (The flags come last, so that a long run's record packs tightly.)
 struct TickRecord {
     std::int32_t number;   // the tick's, which is also the id of the job it offered
     std::int32_t kind;     // of the job offered; -1 for one put straight
-    bool straight;         // whether it was put straight into its queue, rather than routed
     Place place;           // where it was sent; (0, 0) for a kind with no route
-    bool accepted;         // whether its queue took it
-    Refusal refusal;       // why it was refused; Refusal::none when accepted
-    std::int32_t fill;     // the jobs its queue held when it was offered; 0 where the run
-                           // has no queue at its place
-    bool dispatched;       // whether the tick asked the dispatcher for a job
+    std::int32_t fill;     // the jobs its queue held when it was offered; 0 where the run has no
+                           // queue at its place
     std::int32_t served;   // the id of the job served, or -1
     Place served_place;    // where the served job was queued; (0, 0) when none was
     Place memory_before;   // the dispatcher's memory (last_class, last_level) before the tick
     Place memory_after;    // and after it
-    bool new_turn;         // whether the served class is another than memory_before's, so
-                           // that the memory went back to level 1 before the level was chosen
+    bool straight;         // whether it was put straight into its queue, rather than routed
+    bool accepted;         // whether its queue took it
+    bool dispatched;       // whether the tick asked the dispatcher for a job
+    bool new_turn;         // whether the served class is another than memory_before's, so that
+                           // the memory went back to level 1 before the level was chosen
+    Refusal refusal;       // why it was refused; Refusal::none when accepted
     LevelRule level_rule;  // the step that chose served_place.level; LevelRule::none when
                            // nothing was served
 };
