@@ -18,8 +18,8 @@ SCENARIOS = [
     ["--capacity=2", "--levels=5", "--ticks=60", "--jobs=1:5,1:2,2:4,1,3,4:1,0"],
 ]
 
-TABLE_HEADER = ["tick", "job", "kind", "class", "level", "offer", "served", "last class",
-                "last level", "queued after the tick", "reason"]
+TABLE_HEADER = ["tick", "job", "kind", "class", "level", "offer", "served", "served class",
+                "served level", "last class", "last level", "queued after the tick", "reason"]
 
 problems = []
 
@@ -75,13 +75,27 @@ def check_table(mlqlab, args):
         where = f"{what}, record {number}"
         if not whole_record(row, len(TABLE_HEADER), where):
             continue
-        tick, job, kind, class_, level, offer, served, last_class, last_level, queued, reason = row
-        for field in (tick, job, class_, level, last_class, last_level):
+        (tick, job, kind, class_, level, offer, served, served_class, served_level, last_class,
+         last_level, queued, reason) = row
+        for field in (tick, job, last_class, last_level):
             whole(field, where)
+        # A kind with no route has no class and level: both fields are empty, never 0.
+        if (class_ == "") != (level == "") or class_ == "0":
+            problems.append(f"{where}: class {class_!r} and level {level!r}")
         offered = f"job {job}, " + (f"kind {whole(kind, where)}" if kind else "put straight")
-        if served not in ("", "none"):
+        # The served job's class and level are those of its own record, and empty when none
+        # was served.
+        if served in ("", "none"):
+            if served_class or served_level:
+                problems.append(f"{where}: served class and level {served_class!r} "
+                                f"{served_level!r} with nothing served")
+        else:
+            own = rows[whole(served, where) + 1]
+            if [served_class, served_level] != own[3:5]:
+                problems.append(f"{where}: served from ({served_class}, {served_level}), "
+                                f"its own record says ({own[3]}, {own[4]})")
             served = f"job {whole(served, where)}"
-        made = [tick, offered, f"({class_}, {level})", offer, served or "—",
+        made = [tick, offered, f"({class_}, {level})" if class_ else "—", offer, served or "—",
                 f"({last_class}, {last_level})", queued or "—", reason]
         if made != cells:
             problems.append(f"{where}: {row} says {made}, the Markdown {cells}")

@@ -43,12 +43,12 @@ const mlq::Scenario small_run{1, 1, 3, 2, small_jobs.data(), 3};
 
 TEST(LabCsv, TableIsTheWorkedRecords) {
     EXPECT_EQ(table_in(TableFormat::csv, small_run),
-              "tick,job,kind,class,level,offer,served,last class,last level,queued after the "
-              "tick,reason\r\n"
-              "0,0,9,0,0,refused,none,1,1,,no route; every queue empty\r\n"
-              "1,1,1,1,1,accepted,,1,1,c1/l1: 1,no dispatch on this tick\r\n"
-              "2,2,,1,1,refused,1,1,1,,\"queue full; class 1 has jobs; memory at level 1, no job "
-              "above it, so round to level 1\"\r\n");
+              "tick,job,kind,class,level,offer,served,served class,served level,last class,last "
+              "level,queued after the tick,reason\r\n"
+              "0,0,9,,,refused,none,,,1,1,,no route; every queue empty\r\n"
+              "1,1,1,1,1,accepted,,,,1,1,c1/l1: 1,no dispatch on this tick\r\n"
+              "2,2,,1,1,refused,1,1,1,1,1,,\"queue full; class 1 has jobs; memory at level 1, no "
+              "job above it, so round to level 1\"\r\n");
 }
 
 TEST(LabCsv, FiguresAreTheWorkedRecords) {
@@ -139,17 +139,17 @@ mlq::Scenario scenario_of(const TextCase& row) {
 
 class LabText : public testing::TestWithParam<TextCase> {};
 
-// Each column of the text begins where its heading does on every line, and holds the
-// Markdown's cell, the queues' cell moved after the reason.
+// The text fits a terminal of 100 columns. Each column of a row's line begins where its heading
+// does and holds the Markdown's cell, the queues last, cut at a job to fit with " …" after
+// them; the reason follows on lines of its own, under the second column, wrapped at its words.
 TEST_P(LabText, TableIsTheMarkdownsCellsAligned) {
     const mlq::Scenario scenario = scenario_of(GetParam());
     const std::vector<std::string> text = mlq_doc::lines_of(table_in(TableFormat::text, scenario));
     const std::vector<std::string> markdown =
         mlq_doc::lines_of(table_in(TableFormat::markdown, scenario));
-    ASSERT_EQ(text.size() + 1, markdown.size());
-    const std::vector<std::string_view> heading{
-        "tick",   "job offered", "class, level", "offer",
-        "served", "state after", "reason",       "queued after the tick"};
+    const std::vector<std::string_view> heading{"tick",   "job offered", "class, level", "offer",
+                                                "served", "state after", "queued after"};
+    ASSERT_GE(text.size(), 2U);
     std::vector<std::size_t> starts;
     for (std::size_t at = 0; const std::string_view name : heading) {
         at = text[0].find(name, at);
@@ -158,25 +158,52 @@ TEST_P(LabText, TableIsTheMarkdownsCellsAligned) {
         at += name.size();
     }
     starts.push_back(std::string::npos);
+    const std::string indent(starts[1], ' ');
+    EXPECT_EQ(text[1], indent + "reason");
+    for (const std::string& line : text) {
+        EXPECT_LE(columns_of(line), 100U) << line;
+        EXPECT_FALSE(line.ends_with(' ')) << line;
+    }
     std::vector<std::size_t> widest;
     widest.reserve(heading.size());
     for (const std::string_view name : heading) {
         widest.push_back(columns_of(name));
     }
-    for (std::size_t row = 1; row < text.size(); ++row) {
-        std::vector<std::string> want = markdown_cells(markdown[row + 1]);
-        std::rotate(want.begin() + 6, want.begin() + 7, want.end());  // the queues go last
-        for (std::size_t i = 0; i < heading.size(); ++i) {
+    std::size_t line = 2;
+    for (std::size_t row = 2; row < markdown.size(); ++row) {
+        ASSERT_LT(line, text.size()) << "no line for row " << row;
+        const std::vector<std::string> want = markdown_cells(markdown[row]);
+        const std::string& cells = text[line++];
+        for (std::size_t i = 0; i + 1 < heading.size(); ++i) {
             widest[i] = std::max(widest[i], columns_of(want[i]));
-            EXPECT_EQ(between_columns(text[row], starts[i], starts[i + 1]), want[i])
+            EXPECT_EQ(between_columns(cells, starts[i], starts[i + 1]), want[i])
                 << "row " << row << ", " << heading[i];
             // A cell begins in its column: the one before it ends in a space.
             if (i > 0) {
-                EXPECT_EQ(between_columns(text[row], starts[i] - 1, starts[i]), "")
+                EXPECT_EQ(between_columns(cells, starts[i] - 1, starts[i]), "")
                     << "row " << row << ", before " << heading[i];
             }
         }
+        const std::string queues = between_columns(cells, starts[6], std::string::npos);
+        if (queues != want[6]) {
+            ASSERT_TRUE(queues.ends_with(" …")) << "row " << row << ": " << queues;
+            const std::string kept = queues.substr(0, queues.size() - std::string(" …").size());
+            ASSERT_TRUE(want[6].starts_with(kept + " ")) << "row " << row << ": " << queues;
+            // Cut no sooner than it must: the next word and " …" would not have fitted.
+            const std::string rest = want[6].substr(kept.size() + 1);
+            const std::string next =
+                (kept.empty() ? "" : kept + " ") + rest.substr(0, rest.find(' '));
+            EXPECT_GT(starts[6] + columns_of(next) + 2, 100U) << "cut though it fits: " << cells;
+        }
+        std::string reason;
+        while (line < text.size() && text[line].starts_with(indent)) {
+            const std::string words = text[line++].substr(indent.size());
+            EXPECT_FALSE(words.starts_with(' ')) << words;
+            reason += (reason.empty() ? "" : " ") + words;
+        }
+        EXPECT_EQ(reason, want[7]) << "row " << row;
     }
+    EXPECT_EQ(line, text.size());
     // Each column begins two spaces after the widest cell of the one before, its heading's
     // included.
     for (std::size_t i = 1; i < heading.size(); ++i) {
@@ -184,9 +211,9 @@ TEST_P(LabText, TableIsTheMarkdownsCellsAligned) {
     }
 }
 
-// The figures fit a terminal of 100 columns, their heading on two lines, and hold the
-// Markdown's cells.
-TEST_P(LabText, FiguresFitOneHundredColumnsAndAreTheMarkdowns) {
+// The figures fit a terminal of 80 columns, their heading on two lines, and hold the Markdown's
+// cells.
+TEST_P(LabText, FiguresFitEightyColumnsAndAreTheMarkdowns) {
     const mlq::Scenario scenario = scenario_of(GetParam());
     const std::vector<std::string> text =
         mlq_doc::lines_of(figures_in(TableFormat::text, scenario));
@@ -194,7 +221,7 @@ TEST_P(LabText, FiguresFitOneHundredColumnsAndAreTheMarkdowns) {
         mlq_doc::lines_of(figures_in(TableFormat::markdown, scenario));
     ASSERT_EQ(text.size(), markdown.size());
     for (const std::string& line : text) {
-        EXPECT_LE(columns_of(line), 100U) << line;
+        EXPECT_LE(columns_of(line), 80U) << line;
         EXPECT_FALSE(line.ends_with(' ')) << line;
     }
     for (std::size_t row = 2; row < text.size(); ++row) {

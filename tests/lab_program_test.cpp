@@ -517,14 +517,13 @@ INSTANTIATE_TEST_SUITE_P(
                      class_two_turn + " |"},
         Accepted{"LowestKind",
                  {"--ticks=1", "--jobs=-2147483648", "--table"},
-                 "| 0 | job 0, kind -2147483648 | (0, 0) | refused | none | (1, 1) | — | no route; "
+                 "| 0 | job 0, kind -2147483648 | — | refused | none | (1, 1) | — | no route; "
                  "every "
                  "queue empty |"},
-        Accepted{
-            "HighestKind",
-            {"--ticks=1", "--jobs=2147483647", "--table"},
-            "| 0 | job 0, kind 2147483647 | (0, 0) | refused | none | (1, 1) | — | no route; every "
-            "queue empty |"},
+        Accepted{"HighestKind",
+                 {"--ticks=1", "--jobs=2147483647", "--table"},
+                 "| 0 | job 0, kind 2147483647 | — | refused | none | (1, 1) | — | no route; every "
+                 "queue empty |"},
         Accepted{
             "LowestCapacityNeverFills",
             {"--capacity=-2147483648", "--ticks=9", "--serve-every=2147483647", "--jobs=1",
@@ -551,8 +550,7 @@ INSTANTIATE_TEST_SUITE_P(
             "queue empty |"},
         Accepted{"FormatGivenApart",
                  {"--format", "text", "--ticks=1", "--figures"},
-                 "class 4        0         0           0       0       0          —             —  "
-                 "           —"}),
+                 "class 4     0         0        0       0       0     —        —        —"}),
     mlq_test::RowName{});
 
 // Every option that the manual page or --help names is one that mlqlab takes, and every one it

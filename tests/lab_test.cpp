@@ -138,7 +138,8 @@ std::string table_from(const std::vector<TickRecord>& ticks, const mlq::Scenario
         }
         table += "| " + std::to_string(tick.tick) + " | job " + std::to_string(tick.job) + ", " +
                  (item.class_number != 0 ? "put straight" : "kind " + std::to_string(tick.kind)) +
-                 " | " + pair(tick.class_number, tick.level) + " | " +
+                 " | " + (tick.class_number == 0 ? "—" : pair(tick.class_number, tick.level)) +
+                 " | " +
                  (tick.accepted ? "accepted" : "refused") + " | " + mlq_doc::served_text(tick) +
                  " | " + pair(tick.last_class, tick.last_level) + " | " +
                  (queues.empty() ? "—" : queues) + " | " +
@@ -292,13 +293,13 @@ TEST(LabDefaults, EachScenarioStartsFromAFreshDispatcher) {
     EXPECT_EQ(written(markdown_table, scenario),
               "| tick | job offered | its class and level | offer | served | state after | queued "
               "after the tick | reason |\n|---|---|---|---|---|---|---|---|\n"
-              "| 0 | job 0, kind 9 | (0, 0) | refused | none | (1, 1) | — | no route; every queue "
+              "| 0 | job 0, kind 9 | — | refused | none | (1, 1) | — | no route; every queue "
               "empty |\n"
               "| 1 | job 1, put straight | (1, 1) | accepted | — | (1, 1) | c1/l1: 1 | no "
               "dispatch on this tick |\n"
               "| 2 | job 2, put straight | (1, 2) | accepted | — | (1, 1) | c1/l1: 1; c1/l2: 2 | "
               "no dispatch on this tick |\n"
-              "| 3 | job 3, kind 9 | (0, 0) | refused | job 2 | (1, 2) | c1/l1: 1 | no route; "
+              "| 3 | job 3, kind 9 | — | refused | job 2 | (1, 2) | c1/l1: 1 | no route; "
               "class 1 has jobs; memory at level 1, so level 2, the lowest above it with a job "
               "|\n");
 }

@@ -67,17 +67,17 @@ Figures count(const Run& run) {
 
 constexpr std::size_t column_count = 9;
 
-// The text's heading is on two lines, so that the figures fit 100 columns.
+// The text's heading is on two lines of short words, so that the figures fit 80 columns.
 constexpr std::array<Column, column_count> columns{{
-    {"class", "class", "", Align::left},
-    {"jobs offered", "jobs", "offered", Align::right},
+    {"class", "", "class", Align::left},
+    {"jobs offered", "", "jobs", Align::right},
     {"accepted", "", "accepted", Align::right},
-    {"refused", "refused,", "queue full", Align::right},
+    {"refused", "", "refused", Align::right},
     {"served", "", "served", Align::right},
     {"still queued at the end", "still", "queued", Align::right},
-    {"mean wait of those served", "mean wait", "of served", Align::right},
-    {"longest wait of those served", "longest wait", "of served", Align::right},
-    {"longest wait so far of those still queued", "longest wait", "of queued", Align::right},
+    {"mean wait of those served", "mean", "wait", Align::right},
+    {"longest wait of those served", "longest", "wait", Align::right},
+    {"longest wait so far of those still queued", "longest", "queued", Align::right},
 }};
 
 // One row's cells: its name, then its numbers, `none` where there is none to give.

@@ -50,28 +50,89 @@ void put_field(Output& output, std::string_view field) {
     put(output, "\"");
 }
 
-// One line of text: each cell padded to its column's width, names to the left and numbers to
-// the right, two spaces apart; nothing after the last.
+// Cuts `text` to at most `room` columns: whole if it fits, else up to a space with " …" after
+// it (or "…" alone where no space leaves room).
+std::string_view cut_to(std::string_view text, std::size_t room, bool& cut) {
+    cut = columns_of(text) > room;
+    if (!cut) {
+        return text;
+    }
+    constexpr std::size_t ellipsis = 2;  // " …"
+    std::size_t end = 0;
+    for (std::size_t space = text.find(' '); space != std::string_view::npos;
+         space = text.find(' ', space + 1)) {
+        if (columns_of(text.substr(0, space)) + ellipsis > room) {
+            break;
+        }
+        end = space;
+    }
+    return text.substr(0, end);
+}
+
+// `text` wrapped at its words into lines of at most `room` columns, each after `indent` spaces;
+// a word longer than a line has one of its own.
+void put_wrapped(Output& output, std::string_view text, std::size_t indent, std::size_t room) {
+    while (!text.empty()) {
+        std::size_t end = text.size();
+        if (columns_of(text) > room) {
+            const std::size_t space = text.rfind(' ', room);
+            end = space == std::string_view::npos || space == 0 ? text.find(' ') : space;
+            end = end == std::string_view::npos ? text.size() : end;
+        }
+        put_spaces(output, indent);
+        put(output, text.substr(0, end));
+        put(output, "\n");
+        text.remove_prefix(end);
+        text.remove_prefix(std::min(text.find_first_not_of(' '), text.size()));
+    }
+}
+
+// One row in text: the cells in line, each padded to its column's width, names to the left and
+// numbers to the right, two spaces apart, nothing after the last, which is cut to the line's
+// bound; then each cell under the row on lines of its own.
 template <class CellOf>
 void put_text_line(Output& output, const Table& table, CellOf&& cell_of) {
-    const std::size_t count = table.columns.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::string_view cell = cell_of(i);
-        const std::size_t columns = columns_of(cell);
-        const std::size_t pad = table.widths[i] > columns ? table.widths[i] - columns : 0;
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < table.columns.size(); ++i) {
+        last = table.columns[i].text_under ? last : i;
+    }
+    std::size_t used = 0;
+    for (std::size_t i = 0; i <= last; ++i) {
+        if (table.columns[i].text_under) {
+            continue;
+        }
+        std::string_view cell = cell_of(i);
         if (i > 0) {
             put(output, "  ");
+            used += 2;
         }
+        bool cut = false;
+        if (i == last && table.line_limit > used) {
+            cell = cut_to(cell, table.line_limit - used, cut);
+        }
+        const std::size_t columns = columns_of(cell);
+        const std::size_t pad = table.widths[i] > columns ? table.widths[i] - columns : 0;
         const bool right = table.columns[i].align == Align::right;
         if (right) {
             put_spaces(output, pad);
         }
         put(output, cell);
-        if (!right && i + 1 < count) {
+        if (cut) {
+            put(output, cell.empty() ? "…" : " …");
+        } else if (!right && i < last) {
             put_spaces(output, pad);
         }
+        used += std::max(columns, table.widths[i]);
     }
     put(output, "\n");
+    const std::size_t indent = table.widths.empty() ? 0 : table.widths[0] + 2;
+    const std::size_t room =
+        table.line_limit > indent + 20 ? table.line_limit - indent : std::string_view::npos;
+    for (std::size_t i = 0; i < table.columns.size(); ++i) {
+        if (table.columns[i].text_under) {
+            put_wrapped(output, cell_of(i), indent, room);
+        }
+    }
 }
 
 template <class CellOf>
@@ -151,8 +212,8 @@ void end_cell(Cells& cells) {
     cells.ends.push_back(cells.text.size());
 }
 
-Table table_of(TableFormat format, std::span<const Column> columns) {
-    Table table{format, columns, std::vector<std::size_t>(columns.size(), 0)};
+Table table_of(TableFormat format, std::span<const Column> columns, std::size_t line_limit) {
+    Table table{format, columns, std::vector<std::size_t>(columns.size(), 0), line_limit};
     for (std::size_t i = 0; i < columns.size(); ++i) {
         table.widths[i] = std::max(columns_of(columns[i].text_heading),
                                    columns_of(columns[i].text_heading_below));
@@ -167,7 +228,9 @@ std::string_view none_text(TableFormat format) {
 void measure(Table& table, const Cells& cells) {
     const std::size_t measured = std::min(cells.ends.size(), table.columns.size());
     for (std::size_t i = 0; i < measured; ++i) {
-        table.widths[i] = std::max(table.widths[i], columns_of(cell_at(cells, i)));
+        if (!table.columns[i].text_under) {
+            table.widths[i] = std::max(table.widths[i], columns_of(cell_at(cells, i)));
+        }
     }
 }
 

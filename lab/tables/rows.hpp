@@ -24,12 +24,15 @@ enum class TableFormat : std::uint8_t {
 enum class Align : std::uint8_t { left, right };
 
 // A column: its heading in Markdown and CSV, its heading in text on one line or two (the second
-// may be empty), and how its cells are aligned in Markdown and text.
+// may be empty), how its cells are aligned in Markdown and text, and whether text writes its
+// cell on a line of its own under the row's, indented to the second column and wrapped at its
+// words, rather than in line.
 struct Column {
     std::string_view heading;
     std::string_view text_heading;
     std::string_view text_heading_below;
     Align align;
+    bool text_under = false;
 };
 
 // Where the rows go: a buffer of fixed room, had at the start and emptied into `out` whenever it
@@ -66,21 +69,26 @@ void clear(Cells& cells);
 void end_cell(Cells& cells);
 
 // A table being written: its form, its columns and, for text, each column's width (the widest of
-// its heading and its cells, in the columns a terminal gives them).
+// its heading and its cells, in the columns a terminal gives them) and the most columns a line
+// may take (0 for no bound): the last column of a row's line is cut to fit, ending in "…", and a
+// cell under the row is wrapped within it.
 struct Table {
     TableFormat format;
     std::span<const Column> columns;
     std::vector<std::size_t> widths;
+    std::size_t line_limit;
 };
 
-// A table of `columns` in `format`, its widths those of its headings.
-Table table_of(TableFormat format, std::span<const Column> columns);
+// A table of `columns` in `format`, its widths those of its headings, its lines within
+// `line_limit` columns in text (0 for no bound).
+Table table_of(TableFormat format, std::span<const Column> columns, std::size_t line_limit = 0);
 
 // What a cell holds where there is nothing to give: "—" in Markdown and text, empty in CSV.
 std::string_view none_text(TableFormat format);
 
-// Widens the text's columns to `cells` (a row written later). Cells left out at the end are not
-// measured: a last column aligned to the left is never padded, so its cells need not be made.
+// Widens the text's columns to `cells` (a row written later). The cells of the columns under the
+// row are not measured, nor those left out at the end: a last column aligned to the left is
+// never padded, so its cells need not be made.
 void measure(Table& table, const Cells& cells);
 
 // Writes the heading: Markdown's with its line of alignments, CSV's one row, text's one line or

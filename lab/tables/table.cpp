@@ -20,7 +20,9 @@ constexpr std::array<Column, 8> markdown_columns{{
     {"reason", "", "", Align::left},
 }};
 
-// The queues come last in text: theirs is the one column with no bound on its width.
+// In text the queues come last on the row's line, cut to the line's bound, and the reason has
+// lines of its own under it, so that the table fits a terminal of 100 columns.
+constexpr std::size_t text_line_limit = 100;
 constexpr std::array<Column, 8> text_columns{{
     {"", "tick", "", Align::left},
     {"", "job offered", "", Align::left},
@@ -28,11 +30,11 @@ constexpr std::array<Column, 8> text_columns{{
     {"", "offer", "", Align::left},
     {"", "served", "", Align::left},
     {"", "state after", "", Align::left},
-    {"", "reason", "", Align::left},
-    {"", "queued after the tick", "", Align::left},
+    {"", "queued after", "", Align::left},
+    {"", "reason", "", Align::left, true},
 }};
 
-constexpr std::array<Column, 11> csv_columns{{
+constexpr std::array<Column, 13> csv_columns{{
     {"tick", "", "", Align::left},
     {"job", "", "", Align::left},
     {"kind", "", "", Align::left},
@@ -40,6 +42,8 @@ constexpr std::array<Column, 11> csv_columns{{
     {"level", "", "", Align::left},
     {"offer", "", "", Align::left},
     {"served", "", "", Align::left},
+    {"served class", "", "", Align::left},
+    {"served level", "", "", Align::left},
     {"last class", "", "", Align::left},
     {"last level", "", "", Align::left},
     {"queued after the tick", "", "", Align::left},
@@ -58,8 +62,12 @@ std::span<const Column> columns_of(TableFormat format) {
     return markdown_columns;
 }
 
-// "(2, 1)".
-void append_place(std::string& text, Place place) {
+// "(2, 1)"; `none` for a kind with no route, which has no place.
+void append_place(std::string& text, Place place, std::string_view none) {
+    if (place.class_number == 0) {
+        text += none;
+        return;
+    }
     text += "(";
     append_number(text, place.class_number);
     text += ", ";
@@ -103,26 +111,29 @@ void append_queues(std::string& text, const Run& run, std::int32_t tick, std::st
 
 void fill_csv(Cells& cells, const Run& run, const TickRecord& tick) {
     std::string& text = cells.text;
-    const auto number_cell = [&](std::int32_t number) {
-        append_number(text, number);
+    const auto number_cell = [&](std::int32_t number, bool given = true) {
+        if (given) {
+            append_number(text, number);
+        }
         end_cell(cells);
     };
+    const bool routed = tick.place.class_number != 0;
+    const bool served = tick.served >= 0;
     number_cell(tick.number);
     number_cell(tick.number);
-    if (!tick.straight) {
-        append_number(text, tick.kind);
-    }
-    end_cell(cells);
-    number_cell(tick.place.class_number);
-    number_cell(tick.place.level);
+    number_cell(tick.kind, !tick.straight);
+    number_cell(tick.place.class_number, routed);
+    number_cell(tick.place.level, routed);
     text += tick.accepted ? "accepted" : "refused";
     end_cell(cells);
-    if (tick.served >= 0) {
+    if (served) {
         append_number(text, tick.served);
     } else if (tick.dispatched) {
         text += "none";
     }
     end_cell(cells);
+    number_cell(tick.served_place.class_number, served);
+    number_cell(tick.served_place.level, served);
     number_cell(tick.memory_after.class_number);
     number_cell(tick.memory_after.level);
     append_queues(text, run, tick.number, "");
@@ -131,7 +142,8 @@ void fill_csv(Cells& cells, const Run& run, const TickRecord& tick) {
     end_cell(cells);
 }
 
-// The Markdown's and the text's cells; the text's queues, last, only `with_queues`.
+// The Markdown's and the text's cells; the queues and the reason, which are not measured, only
+// `with_queues`.
 void fill_cells(Cells& cells, const Run& run, const TickRecord& tick, TableFormat format,
                 bool with_queues) {
     clear(cells);
@@ -151,7 +163,7 @@ void fill_cells(Cells& cells, const Run& run, const TickRecord& tick, TableForma
         append_number(text, tick.kind);
     }
     end_cell(cells);
-    append_place(text, tick.place);
+    append_place(text, tick.place, "—");
     end_cell(cells);
     text += tick.accepted ? "accepted" : "refused";
     end_cell(cells);
@@ -162,15 +174,9 @@ void fill_cells(Cells& cells, const Run& run, const TickRecord& tick, TableForma
         text += tick.dispatched ? "none" : "—";
     }
     end_cell(cells);
-    append_place(text, tick.memory_after);
+    append_place(text, tick.memory_after, "—");
     end_cell(cells);
-    if (format == TableFormat::text) {
-        append_tick_reason(tick, text);
-        end_cell(cells);
-        if (with_queues) {
-            append_queues(text, run, tick.number, "—");
-            end_cell(cells);
-        }
+    if (!with_queues) {
         return;
     }
     append_queues(text, run, tick.number, "—");
@@ -182,7 +188,8 @@ void fill_cells(Cells& cells, const Run& run, const TickRecord& tick, TableForma
 }  // namespace
 
 int write_table(const Run& run, TableFormat format, std::FILE* out) {
-    Table table = table_of(format, columns_of(format));
+    Table table =
+        table_of(format, columns_of(format), format == TableFormat::text ? text_line_limit : 0);
     // Room for the longest row: every job of the run in its queues, each with its space and
     // digits, every queue's name, and the other cells and the reason.
     const std::size_t ticks = run.ticks.size();
