@@ -139,10 +139,9 @@ std::string table_from(const std::vector<TickRecord>& ticks, const mlq::Scenario
         table += "| " + std::to_string(tick.tick) + " | job " + std::to_string(tick.job) + ", " +
                  (item.class_number != 0 ? "put straight" : "kind " + std::to_string(tick.kind)) +
                  " | " + (tick.class_number == 0 ? "—" : pair(tick.class_number, tick.level)) +
-                 " | " +
-                 (tick.accepted ? "accepted" : "refused") + " | " + mlq_doc::served_text(tick) +
-                 " | " + pair(tick.last_class, tick.last_level) + " | " +
-                 (queues.empty() ? "—" : queues) + " | " +
+                 " | " + (tick.accepted ? "accepted" : "refused") + " | " +
+                 mlq_doc::served_text(tick) + " | " + pair(tick.last_class, tick.last_level) +
+                 " | " + (queues.empty() ? "—" : queues) + " | " +
                  reasons.at(static_cast<std::size_t>(tick.tick)) + " |\n";
     }
     return table;
