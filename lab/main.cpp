@@ -10,6 +10,7 @@
 #include "lab/options.hpp"
 #include "lab/picture/picture.hpp"
 #include "lab/record/run.hpp"
+#include "lab/scenario_file.hpp"
 #include "lab/step/step.hpp"
 #include "lab/tables/tables.hpp"
 #include "sim/report.hpp"
@@ -43,19 +44,21 @@ int out_of_memory() {
 int write_view(const mlq::LabOptions& options, const mlq::Run& run) {
     switch (options.output) {
         case mlq::LabOutput::table:
+            std::fputs(mlq::question_block(options.question, options.format).c_str(), stdout);
             return written_out(mlq::write_table(run, options.format, stdout));
         case mlq::LabOutput::figures:
+            std::fputs(mlq::question_block(options.question, options.format).c_str(), stdout);
             return written_out(mlq::write_figures(run, options.format, stdout));
         case mlq::LabOutput::svg:
-            return mlq::draw_picture(run, options.svg_path, stderr);
+            return mlq::draw_picture(run, options.svg_path, stderr, options.title);
         case mlq::LabOutput::gnuplot: {
             // Made whole first, so that a failed write is seen with its reason.
-            const std::string input = mlq::gnuplot_input(run);
+            const std::string input = mlq::gnuplot_input(run, options.title);
             const bool whole = std::fwrite(input.data(), 1, input.size(), stdout) == input.size();
             return written_out(whole ? 0 : errno);
         }
         case mlq::LabOutput::step:
-            return mlq::run_step(run, stderr);
+            return mlq::run_step(run, stderr, options.title, options.question);
         case mlq::LabOutput::report:
             break;
     }

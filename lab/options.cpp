@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "lab/record/run.hpp"
+#include "lab/scenario_file.hpp"
 
 namespace mlq {
 
@@ -137,6 +138,7 @@ const std::array<OptionEntry, 13> option_table{{
      }},
     {"ticks", true,
      [](LabOptions& options, const char* value) {
+         options.ticks_place.clear();
          return take_number(value, options.scenario.tick_count, 1, tick_limit,
                             "the number of ticks");
      }},
@@ -149,6 +151,7 @@ const std::array<OptionEntry, 13> option_table{{
      [](LabOptions& options, const char* value) -> Objection {
          options.jobs_text = value;
          options.jobs_given = true;
+         options.jobs_places.clear();
          return std::nullopt;
      }},
     {"table", false,
@@ -228,9 +231,12 @@ bool read_jobs(LabOptions& options, std::FILE* err) {
         const std::size_t comma = std::min(list.find(',', start), list.size());
         const std::string_view item = list.substr(start, comma - start);
         const auto say = [&](std::string_view why) {
-            std::fprintf(err, "mlqlab: --jobs: item %zu, \"%s\": %.*s (see mlqlab --help)\n",
-                         jobs.size() + 1, shown_value(item).c_str(), static_cast<int>(why.size()),
-                         why.data());
+            const std::string& where = jobs.size() < options.jobs_places.size()
+                                           ? options.jobs_places[jobs.size()]
+                                           : std::string("--jobs");
+            std::fprintf(err, "mlqlab: %s: item %zu, \"%s\": %.*s (see mlqlab --help)\n",
+                         where.c_str(), jobs.size() + 1, shown_value(item).c_str(),
+                         static_cast<int>(why.size()), why.data());
             return false;
         };
         if (jobs.size() == job_list_limit) {
@@ -286,6 +292,14 @@ std::string meant_option(std::string_view arg) {
     return found == nullptr
                ? std::string()
                : "--" + std::string(found->name) + std::string(arg.substr(name.size()));
+}
+
+// Whether the first argument `arg` names a scenario file: it is not empty, and begins neither
+// with a dash nor with a look-alike one.
+bool names_scenario_file(std::string_view arg) {
+    return !arg.empty() && !arg.starts_with('-') &&
+           std::none_of(lookalike_dashes.begin(), lookalike_dashes.end(),
+                        [arg](std::string_view dash) { return arg.starts_with(dash); });
 }
 
 // An argument that is no option: one that begins with a look-alike dash, a word after --jobs's
@@ -363,6 +377,19 @@ bool parse_options(int argc, char* const* argv, LabOptions* options, std::FILE* 
     options->format_given = false;
     options->help = false;
     options->version = false;
+    options->title.clear();
+    options->question.clear();
+    options->jobs_places.clear();
+    options->ticks_place.clear();
+    // A first argument that is no option names a scenario file; getopt_long then reads the
+    // arguments after it, the file's name standing where the program's was.
+    if (argc > 1 && names_scenario_file(argv[1])) {
+        if (!read_scenario_file(argv[1], options, err)) {
+            return false;
+        }
+        --argc;
+        ++argv;
+    }
     const std::vector<option> long_options = getopt_table();
     std::vector<bool> given(option_table.size() + 1);
     int last = 0;
@@ -406,10 +433,22 @@ bool parse_options(int argc, char* const* argv, LabOptions* options, std::FILE* 
     const bool drawn = options->output == LabOutput::svg || options->output == LabOutput::gnuplot;
     if (drawn && options->scenario.tick_count > picture_job_limit) {
         return refuse(
-            err, "--ticks=" + to_text(options->scenario.tick_count),
+            err,
+            options->ticks_place.empty() ? "--ticks=" + to_text(options->scenario.tick_count)
+                                         : options->ticks_place,
             "the picture draws at most " + to_text(picture_job_limit) + " jobs, one a tick");
     }
     return true;
+}
+
+std::optional<std::string> take_setting(std::string_view name, const char* value,
+                                        LabOptions* options) {
+    for (const OptionEntry& entry : option_table) {
+        if (entry.takes_value && name == entry.name) {
+            return entry.take(*options, value);
+        }
+    }
+    return "no such option";
 }
 
 const char* option_name(std::size_t index) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,13 +48,27 @@ struct LabOptions {
     bool format_given = false;
     bool help = false;
     bool version = false;
+    std::string title;     // a scenario file's, which --step and the picture show; or none
+    std::string question;  // a scenario file's, which --step, --table and --figures show
+    // Where a scenario file set what is checked once every option is known, as a refusal
+    // names it ("FILE:LINE: jobs" for each item of the jobs, "FILE:LINE: ticks = N"); empty
+    // when the command line set it, or nothing did.
+    std::vector<std::string> jobs_places;
+    std::string ticks_place;
 };
 
-// Reads the arguments after the program's name into `options`, the defaults being mlqsim's run,
-// with getopt_long: "--name=VALUE" or "--name VALUE", a name shortened to any beginning that
-// only one option has. Returns true, or false after one line on `err` that names the option
-// and its value (control characters escaped, a long value cut) and points to --help.
+// Reads the arguments after the program's name into `options`, the defaults being mlqsim's run:
+// first the scenario file that the first argument names, when it is none of the options, then
+// the options, which win over the file's settings. The options are read with getopt_long:
+// "--name=VALUE" or "--name VALUE", a name shortened to any beginning that only one option has.
+// Returns true, or false after one line on `err` that names the option and its value (control
+// characters escaped, a long value cut) and points to --help.
 bool parse_options(int argc, char* const* argv, LabOptions* options, std::FILE* err);
+
+// Gives the option named `name` in full, one that takes a value, the value `value`, as the
+// command line would. Returns why it is refused, or nothing.
+std::optional<std::string> take_setting(std::string_view name, const char* value,
+                                        LabOptions* options);
 
 // The name of option `index` (0 for the first), without its dashes; nullptr past the last.
 const char* option_name(std::size_t index);

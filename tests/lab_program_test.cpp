@@ -179,7 +179,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "--s=3: unknown option, or the beginning of more "
                  "than one"},
         BadInput{"ShortOption", {"-t"}, "-t: unknown option, or the beginning of more than one"},
-        BadInput{"Argument", {"scenario.txt"}, "scenario.txt: mlqlab takes options only"},
+        BadInput{"ScenarioFileAfterAnOption",
+                 {"--table", "scenario.mlq"},
+                 "scenario.mlq: mlqlab takes options only"},
         BadInput{"FormatUnknown",
                  {"--table", "--format=tsv"},
                  "--format=tsv: the format is markdown, csv or text"},

@@ -30,9 +30,14 @@ void add_variable(std::string& text, std::string_view name, std::int64_t number)
     text += '\n';
 }
 
-// "name = \"words\"\n"; the words hold no quote.
+// "name = \"words\"\n", a quote or backslash of the words escaped as gnuplot reads them, so
+// that a title of the user's keeps its own.
 void add_words(std::string& text, std::string_view name, std::string_view words) {
-    text.append(name).append(" = \"").append(words).append("\"\n");
+    text.append(name).append(" = \"");
+    for (const char c : words) {
+        text.append(c == '"' || c == '\\' ? "\\" : "").append(1, c);
+    }
+    text.append("\"\n");
 }
 
 // The label of job `id` beside its row, its quotes left out.
@@ -225,7 +230,10 @@ std::int64_t longest_queue(const Run& run) {
 
 }  // namespace
 
-std::string picture_title(const Scenario& scenario) {
+std::string picture_title(const Scenario& scenario, std::string_view given) {
+    if (!given.empty()) {
+        return std::string(given);
+    }
     // Every item that a tick reaches, so that the title names the whole run; the items beyond
     // are only counted.
     Scenario reached = scenario;
@@ -254,7 +262,7 @@ std::string picture_title(const Scenario& scenario) {
     return title;
 }
 
-std::string gnuplot_input(const Run& run) {
+std::string gnuplot_input(const Run& run, std::string_view title) {
     const std::vector<std::int32_t> served = service_ticks(run);
     const Fates fates = count_fates(run, served);
     std::string text =
@@ -262,7 +270,7 @@ std::string gnuplot_input(const Run& run) {
     add_variable(text, "ticks", run.scenario.tick_count);
     add_variable(text, "capacity", run.scenario.capacity);
     add_variable(text, "longest", longest_queue(run));
-    add_words(text, "title", picture_title(run.scenario));
+    add_words(text, "title", picture_title(run.scenario, title));
     add_variable(text, "label_chars", static_cast<std::int64_t>(fates.label_chars));
     add_variable(text, "served_count", fates.served);
     add_variable(text, "queued_count", fates.queued);

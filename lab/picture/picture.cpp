@@ -344,14 +344,14 @@ int judge(const Finished& finished, std::FILE* err) {
 
 }  // namespace
 
-int draw_picture(const Run& run, const std::string& path, std::FILE* err) {
+int draw_picture(const Run& run, const std::string& path, std::FILE* err, std::string_view title) {
     const std::string named = "--svg=" + path;
     Target target{};
     if (const int error = target_of(path, target)) {
         say(err, named + ": cannot write a file there: " + reason(error));
         return 2;
     }
-    const std::string input = gnuplot_input(run);
+    const std::string input = gnuplot_input(run, title);
     // A file-size limit then fails a write with its reason, rather than ending mlqlab.
     const SignalAction size_limit(SIGXFSZ, SIG_IGN);
     Finished finished;
@@ -365,7 +365,7 @@ int draw_picture(const Run& run, const std::string& path, std::FILE* err) {
     if (const int judged = judge(finished, err)) {
         return judged;
     }
-    name_picture(finished.picture, picture_title(run.scenario));
+    name_picture(finished.picture, picture_title(run.scenario, title));
     if (!put_in_place(target, finished.picture)) {
         say(err, "cannot write " + path + ": " + reason(errno));
         return 1;

@@ -355,6 +355,16 @@ StepScreen step_screen(const Run& run, const StepView& view, int width) {
     StepScreen screen;
     const TickRecord& tick = run.ticks[static_cast<std::size_t>(view.tick)];
     screen.top = top_lines(run, tick, width);
+    // A scenario file's title and question, the same on every tick, head the screen.
+    std::vector<ScreenLine> texts(view.title.empty() ? 0 : 1, {Span{view.title, Ink::heading, 0}});
+    for (std::string_view rest = view.question; !rest.empty();) {
+        const std::size_t room = static_cast<std::size_t>(std::max(width, step_min_width));
+        const std::size_t space = rest.size() <= room ? rest.size() : rest.rfind(' ', room);
+        const std::size_t cut = space == std::string_view::npos || space == 0 ? room : space;
+        texts.push_back({Span{std::string(rest.substr(0, cut)), Ink::plain, 0}});
+        rest.remove_prefix(std::min(rest.size(), cut + 1));
+    }
+    screen.top.insert(screen.top.begin(), texts.begin(), texts.end());
     for (std::int32_t class_number = 1; class_number <= class_count; ++class_number) {
         add_class(run, tick, class_number, width, screen.classes);
     }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lab/record/run.hpp"
@@ -47,6 +48,8 @@ struct StepView {
     std::string typed;
     std::string said;
     bool done = false;
+    std::string title;     // a scenario file's, on the top line; or none
+    std::string question;  // a scenario file's, under it; or none
 };
 
 // The keys, as the terminal names them.
@@ -107,6 +110,7 @@ void start_step_colours();
 
 // Shows `run` on the terminal of standard input and output until the user quits. Returns
 // mlqlab's exit status: 0, or 2 (one line on `err`) without a terminal.
-int run_step(const Run& run, std::FILE* err);
+int run_step(const Run& run, std::FILE* err, std::string_view title = {},
+             std::string_view question = {});
 
 }  // namespace mlq

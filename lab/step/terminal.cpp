@@ -212,7 +212,7 @@ void catch_stop_signals() {
 
 }  // namespace
 
-int run_step(const Run& run, std::FILE* err) {
+int run_step(const Run& run, std::FILE* err, std::string_view title, std::string_view question) {
     for (const auto& [fd, name] :
          {std::pair{STDIN_FILENO, "standard input"}, std::pair{STDOUT_FILENO, "standard output"}}) {
         if (isatty(fd) == 0) {
@@ -247,6 +247,8 @@ int run_step(const Run& run, std::FILE* err) {
     timeout(key_wait_ms);
 
     StepView view;
+    view.title = title;
+    view.question = question;
     StepScreen screen;
     bool changed = true;
     while (!view.done && stop_signal == 0) {
