@@ -459,8 +459,8 @@ void print_help(std::FILE* out) {
     // The limits and the defaults are those the options are read with.
     const std::string jobs = job_list_text(fixed_run, 63);
     std::fprintf(out,
-                 "Usage: mlqlab [--capacity=N] [--levels=N] [--ticks=N] [--serve-every=N]\n"
-                 "              [--jobs=LIST]\n"
+                 "Usage: mlqlab [SCENARIO] [--capacity=N] [--levels=N] [--ticks=N]\n"
+                 "              [--serve-every=N] [--jobs=LIST]\n"
                  "              [--figures | --table | --svg=FILE | --gnuplot | --step]\n"
                  "              [--format=FORMAT] [--help] [--version]\n"
                  "\n"
@@ -474,6 +474,12 @@ void print_help(std::FILE* out) {
                  "mlqsim's own run. A value follows '=' or comes as the next argument\n"
                  "(--ticks=10, --ticks 10); a name may be cut to a beginning no other option\n"
                  "has; each option is given at most once.\n"
+                 "\n"
+                 "SCENARIO, given first, is a scenario file (NAME.mlq by custom): a line\n"
+                 "\"NAME = VALUE\" for each of capacity, levels, ticks, serve-every and jobs that\n"
+                 "it sets, the jobs' items on as many indented lines as they take, a title and\n"
+                 "a question that the views show, and # comments; the options after it win\n"
+                 "over it. mlqlab(1) tells its form and names the exercises installed.\n"
                  "\n"
                  "  --capacity=N     jobs each queue holds, %d to %d; a\n"
                  "                   negative one is never reached (default %d)\n"
@@ -513,7 +519,8 @@ void print_help(std::FILE* out) {
                  "Exit status: 0 when all was written; 1 when memory ran out, the output could\n"
                  "not be written or gnuplot failed; 2 on a bad option, or --svg without gnuplot\n"
                  "or with a folder that cannot take FILE, with nothing written to standard\n"
-                 "output; 2 too for --step without a terminal.\n",
+                 "output; 2 too for --step without a terminal, and for a scenario file that\n"
+                 "cannot be read or has a line refused.\n",
                  int32_low, int32_high, fixed_run.capacity, level_limit, fixed_run.level_count,
                  tick_limit, fixed_run.tick_count, int32_high, fixed_run.serve_every,
                  job_list_limit, jobs.c_str(), int32_low, int32_high, class_count,

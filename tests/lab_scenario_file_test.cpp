@@ -19,6 +19,7 @@
 
 #include "lab/options.hpp"
 #include "lab/scenario_file.hpp"
+#include "lab/step/step.hpp"
 #include "tests/support/helpers.hpp"
 #include "tests/support/process.hpp"
 
@@ -411,6 +412,70 @@ TEST(ScenarioFile, QuestionIsWrappedAtItsWords) {
     EXPECT_EQ(mlq::wrapped_lines(letters + " " + letters + " x", 81),
               (std::vector<std::string>{letters + " " + letters, "x"}));
     EXPECT_EQ(mlq::wrapped_lines("  one   two  ", 3), (std::vector<std::string>{"one", "two"}));
+}
+
+// The terminal view heads every tick's screen with the title and the question, wrapped at its
+// words within the width, above the tick's own lines, which are as without them.
+TEST(ScenarioFile, StepScreenIsHeadedByTheTitleAndQuestion) {
+    const mlq::Run run = mlq_test::recorded(mlq::fixed_run);
+    const auto text_of = [](const mlq::ScreenLine& line) {
+        std::string text;
+        for (const mlq::Span& span : line) {
+            text += span.text;
+        }
+        return text;
+    };
+    mlq::StepView plain;
+    plain.tick = 2;
+    mlq::StepView headed = plain;
+    headed.title = "The memory reset";
+    headed.question = "Which job is served on this tick, and from which level of its class?";
+    const mlq::StepScreen without = mlq::step_screen(run, plain, 40);
+    const mlq::StepScreen with = mlq::step_screen(run, headed, 40);
+    const std::vector<std::string> head{"The memory reset", "Which job is served on this tick, and",
+                                        "from which level of its class?"};
+    ASSERT_EQ(with.top.size(), without.top.size() + head.size());
+    for (std::size_t line = 0; line < with.top.size(); ++line) {
+        EXPECT_EQ(text_of(with.top[line]),
+                  line < head.size() ? head[line] : text_of(without.top[line - head.size()]))
+            << "line " << line;
+    }
+    EXPECT_EQ(with.classes.size(), without.classes.size());
+}
+
+// The example of mlqlab(1), its groff escapes read as a reader sees them, plays as the options
+// that the page says it stands for.
+TEST(ScenarioFile, ManualPagesExamplePlaysAsItSays) {
+    const std::string page = mlq_test::read_file(MLQLAB_MAN_PAGE);
+    const std::string intro = "An example, which plays as\n.BR \"";
+    const std::size_t at = page.find(intro);
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t said = at + intro.size();
+    std::string command = page.substr(said, page.find('"', said) - said);
+    const std::size_t from = page.find(".EX\n", said) + 4;
+    std::string example = page.substr(from, page.find(".EE\n", from) - from);
+    for (std::string* text : {&command, &example}) {
+        for (std::size_t dash = text->find("\\-"); dash != std::string::npos;
+             dash = text->find("\\-", dash)) {
+            text->erase(dash, 1);
+        }
+    }
+    std::vector<std::string> options;
+    for (std::size_t start = command.find(' ') + 1; start != 0;
+         start = command.find(' ', start) + 1) {
+        options.push_back(command.substr(start, command.find(' ', start) - start));
+    }
+    ASSERT_EQ(command.substr(0, command.find(' ')), "mlqlab");
+    const ScratchDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const std::string path = write_file(dir, "ex1.mlq", example);
+    static mlq::LabOptions read;
+    ASSERT_TRUE(parse_here({path}, read));
+    options.emplace_back("--table");
+    const Outcome file = run_lab(dir, {path, "--table"});
+    const Outcome same = run_lab(dir, options);
+    EXPECT_EQ(same.status, 0) << same.err;
+    EXPECT_EQ(file.out, mlq::question_block(read.question, mlq::TableFormat::markdown) + same.out);
 }
 
 // An exercise shipped in examples/exercises, and the options it stands for.
