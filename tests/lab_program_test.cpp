@@ -649,6 +649,7 @@ TEST(LabPromises, ExitStatusesAreThoseThePageStates) {
         {2, {"--svg=" + dir.path()}, nullptr, "that is a folder"},
         {2, {"--svg=a.png"}, nullptr, "named for another picture format"},
         {2, {"--ticks=201", "--svg=a.svg"}, nullptr, "more than @MLQLAB_PICTURE_JOB_LIMIT@ ticks"},
+        {2, {dir.path() + "/missing.mlq"}, nullptr, "a scenario file that cannot be read"},
     };
     for (const Example& example : examples) {
         EXPECT_NE(entry_of(example.status).find(example.cause), std::string::npos)
