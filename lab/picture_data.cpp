@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "lab/colours.hpp"
 #include "lab/lab.hpp"
 #include "lab/reason.hpp"
 
@@ -226,6 +227,17 @@ void write_input(const Scenario& scenario, const char* script, const PictureRun&
         const std::string_view word = refusal_word(refusal);
         std::fprintf(out, "%s = \"%.*s\"\n", name, static_cast<int>(word.size()), word.data());
     }
+    // The classes' tones, four a class, and the colour of a refusal that no class owns: the
+    // table that --step draws with too.
+    std::fprintf(out, "array tones[%zu] = [", class_colours.size() * class_colours[0].tones.size());
+    const char* separator = "";
+    for (const ClassColours& colours : class_colours) {
+        for (const Rgb tone : colours.tones) {
+            std::fprintf(out, "%s0x%06X", separator, tone);
+            separator = ", ";
+        }
+    }
+    std::fprintf(out, "]\nrefusal_tone = 0x%06X\n", refusal_colour);
     write_used(scenario, run, out);
     write_jobs(scenario, run, out);
     write_dispatches(scenario, run, out);
