@@ -158,7 +158,7 @@ short_half = tick_px >= 20 ? 0.2 : (4.0 / tick_px > 0.45 ? 0.45 : 4.0 / tick_px)
 bar_half(wait) = wait > 0 ? wait / 2.0 : short_half
 # A bar carries its class's marker only where its colour still shows on both sides of it.
 marker_px = 9.0 * marker_size
-carries_marker(length) = length * tick_px >= marker_px + 10
+carries_marker(wait) = 2 * bar_half(wait) * tick_px >= marker_px + 10
 strip_end(t) = t >= ticks - 1 ? run_end : t + 1
 # The arrow of a job still queued: as long as the room past run_end, 24 pixels at most, its
 # head 9 pixels long, or less on a short one.

@@ -25,14 +25,15 @@ struct Hue {
 constexpr std::array<Hue, class_count> class_hues = [] {
     std::array<Hue, class_count> hues{};
     for (std::size_t index = 0; index < hues.size(); ++index) {
-        hues[index] = Hue{class_colours[index].eight, nearest_of_256(class_colours[index].tones[0])};
+        hues[index] =
+            Hue{class_colours[index].eight, nearest_of_256(class_colours[index].tones[0])};
     }
     return hues;
 }();
 constexpr Hue alert_hue{refusal_eight, nearest_of_256(refusal_colour)};
 static_assert(class_colours[0].eight == COLOR_BLUE && class_colours[1].eight == COLOR_YELLOW &&
-                  class_colours[2].eight == COLOR_MAGENTA && class_colours[3].eight == COLOR_GREEN &&
-                  refusal_eight == COLOR_RED,
+                  class_colours[2].eight == COLOR_MAGENTA &&
+                  class_colours[3].eight == COLOR_GREEN && refusal_eight == COLOR_RED,
               "the eight colours are curses' own numbers");
 constexpr short alert_pair = class_count + 1;
 
