@@ -69,6 +69,12 @@ width = width < 880 ? 880 : width
 left = left_px / width
 tick_px = width * (right - left) / (ticks + 1.1)
 dispatch_size = tick_px >= 9 ? 0.9 : tick_px / 10.0
+# Each dispatch that served a job is joined by a line to the end of that job's bar, a fainter
+# one where the dispatches are closer than 20 pixels, so that many of them do not cover the
+# chart.
+dispatches_apart = ticks * tick_px >= 20 * (serving_count + idle_count)
+dispatch_line_width = dispatches_apart ? "0.8" : "0.6"
+dispatch_line_colour = dispatches_apart ? "#C4C4C4" : "#DCDCDC"
 
 # The tick labels: every `step` ticks from 0, and the last tick, the regular one before it left
 # out when the two would touch.
@@ -238,7 +244,10 @@ do for [reason = 1:3] {
 }
 if (serving_count > 0) {
     name = "a dispatch serves a job"
-    keyed = keyed . ', ' . key_text(e, name) . ', ' . sprintf(key_point, \
+    keyed = keyed . ', ' . key_text(e, name) . ', ' . sprintf('$one using (%g):(%d):(0):' . \
+        '(-0.5) with vectors nohead lw %s dt solid lc rgb "%s" title "%s"', \
+        key_sample_x(e) + key_sample_px / 2.0, key_row(e), dispatch_line_width, \
+        dispatch_line_colour, name) . ', ' . sprintf(key_point, \
         key_sample_x(e) + key_sample_px / 2.0, key_row(e), served_mark, dispatch_size, 1, \
         outline, name)
     e = e + 1
@@ -270,10 +279,7 @@ if (last_regular < last_tick) {
 set border 2 lc rgb outline
 set arrow 1 from graph 0, graph 0 to first last_tick, graph 0 nohead lc rgb outline lw 1 front
 
-# The timeline, job 0 at the top. Each dispatch that served a job is joined by a line to the
-# end of that job's bar, a fainter one where the dispatches are closer than 20 pixels, so that
-# many of them do not cover the chart.
-dispatches_apart = ticks * tick_px >= 20 * (serving_count + idle_count)
+# The timeline, job 0 at the top.
 set tmargin at screen at(top_px)
 set bmargin at screen at(top_px + timeline_px)
 set yrange [ticks + 1:-0.6]
@@ -283,7 +289,7 @@ timeline = '$jobs using (NaN):1:ytic(4) notitle'
 if (served_count > 0) {
     timeline = timeline . ', $served using 5:(band - 0.4):(0):($1 + half - band + 0.4) ' . \
         sprintf('with vectors nohead lw %s dt solid lc rgb "%s" notitle', \
-        dispatches_apart ? "0.8" : "0.6", dispatches_apart ? "#C4C4C4" : "#DCDCDC")
+        dispatch_line_width, dispatch_line_colour)
 }
 if (serving_count > 0) {
     timeline = timeline . ', $serving using 1:(band) with points pt served_mark ' . \
