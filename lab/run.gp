@@ -30,7 +30,7 @@ do for [c = 1:4] {
 }
 do for [i = 1:words(used_classes)] {
     c = word(used_classes, i) + 0
-    place_rank[levels * (c - 1) + word(used_levels, i)] = class_levels_used[c]
+    place_rank[levels * (c - 1) + word(used_levels, i) + 0] = class_levels_used[c]
     class_levels_used[c] = class_levels_used[c] + 1
 }
 rank(c, l) = place_rank[levels * (int(c) - 1) + int(l)]
