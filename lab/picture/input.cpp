@@ -1,9 +1,11 @@
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <string_view>
 #include <utility>
 
 #include "lab/picture/picture.hpp"
+#include "lab/record/colours.hpp"
 #include "lab/record/reason.hpp"
 
 namespace mlq {
@@ -260,6 +262,7 @@ std::string gnuplot_input(const Run& run) {
     std::string text =
         "# The picture of a run of mlqlab: its sizes and data, then the script run.gp.\n";
     add_variable(text, "ticks", run.scenario.tick_count);
+    add_variable(text, "levels", run.scenario.level_count);
     add_variable(text, "capacity", run.scenario.capacity);
     add_variable(text, "longest", longest_queue(run));
     add_words(text, "title", picture_title(run.scenario));
@@ -280,6 +283,20 @@ std::string gnuplot_input(const Run& run) {
           std::pair{"no_level_word", Refusal::no_such_level}}) {
         add_words(text, name, refusal_word(refusal));
     }
+    // The classes' tones, four a class, and the colour of a refusal that no class owns: the
+    // table that --step draws with too.
+    text += "array tones[";
+    add(text, static_cast<std::int64_t>(class_colours.size() * class_colours[0].tones.size()));
+    text += "] = [";
+    std::array<char, 16> hex{};
+    for (const ClassColours& colours : class_colours) {
+        for (const Rgb tone : colours.tones) {
+            std::snprintf(hex.data(), hex.size(), "0x%06X", static_cast<unsigned>(tone));
+            text.append(text.back() == '[' ? "" : ", ").append(hex.data());
+        }
+    }
+    std::snprintf(hex.data(), hex.size(), "0x%06X", static_cast<unsigned>(refusal_colour));
+    text.append("]\nrefusal_tone = ").append(hex.data()).append("\n");
     add_used(text, run);
     add_jobs(text, run, served);
     add_dispatches(text, run);
