@@ -799,7 +799,7 @@ TEST_P(LabPictures, DrawQuietly) {
     }
     EXPECT_EQ(key, std::set<std::string>(row.key.begin(), row.key.end()));
     std::size_t rows = 0;
-    const std::regex label(R"(>job (\d+) \((no route|\d, \d+)\)<)");
+    const std::regex label(R"(>job (\d+) \((no route|\d, \d+|\d, \d+: no such level)\)<)");
     for (auto match = std::sregex_iterator(svg.begin(), svg.end(), label);
          match != std::sregex_iterator(); ++match) {
         EXPECT_EQ((*match)[1].str(), std::to_string(rows));

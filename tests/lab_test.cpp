@@ -671,7 +671,8 @@ void PrintTo(const InputCase& row, std::ostream* out) {
 class LabPictureFacts : public testing::TestWithParam<InputCase> {};
 
 // The input states what the run did where the other scenarios have none of it: a job with no
-// route labelled so, and dispatches that found every queue empty counted.
+// route labelled so, one routed beyond the levels labelled with its route and marked, and
+// dispatches that found every queue empty counted.
 TEST_P(LabPictureFacts, AreInTheInput) {
     const InputCase& row = GetParam();
     const mlq::Scenario scenario{
@@ -682,20 +683,27 @@ TEST_P(LabPictureFacts, AreInTheInput) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, LabPictureFacts,
-                         testing::Values(InputCase{"NoRoute",
-                                                   {kind(9)},
-                                                   4,
-                                                   1,
-                                                   {"0 0 0 \"job 0 (no route)\"",
-                                                    "refused_count = 1", "no_route_count = 1"}},
-                                         InputCase{"EveryDispatchFindsNothing",
-                                                   {kind(1)},
-                                                   0,
-                                                   3,
-                                                   {"serving_count = 0", "idle_count = 2",
-                                                    "full_count = 3"}}),
-                         mlq_test::RowName{});
+INSTANTIATE_TEST_SUITE_P(
+    Table, LabPictureFacts,
+    testing::Values(InputCase{"NoRoute",
+                              {kind(9)},
+                              4,
+                              1,
+                              {"0 0 0 \"job 0 (no route)\"", "refused_count = 1",
+                               "no_route_count = 1"}},
+                    // Kind 0's route, class 2 level 2, beyond one level:
+                    // labelled with it, and marked as no such level.
+                    InputCase{"RouteBeyondTheLevels",
+                              {kind(0)},
+                              4,
+                              1,
+                              {"0 2 2 \"job 0 (2, 2: no such level)\"", "no_level_count = 1"}},
+                    InputCase{"EveryDispatchFindsNothing",
+                              {kind(1)},
+                              0,
+                              3,
+                              {"serving_count = 0", "idle_count = 2", "full_count = 3"}}),
+    mlq_test::RowName{});
 
 }  // namespace
 

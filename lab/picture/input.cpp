@@ -37,18 +37,22 @@ void add_words(std::string& text, std::string_view name, std::string_view words)
     text.append(name).append(" = \"").append(words).append("\"\n");
 }
 
-// The label of job `id` beside its row, its quotes left out.
-std::string label_of(std::int32_t id, Place place) {
+// The label of job `tick`'s row, its quotes left out: "job 3 (2, 1)", "job 4 (no route)", or,
+// for a route to a level that the run does not have, "job 5 (2, 2: no such level)".
+std::string label_of(const TickRecord& tick) {
     std::string label = "job ";
-    add(label, id);
-    if (place.class_number == 0) {
+    add(label, tick.number);
+    if (tick.place.class_number == 0) {
         label += " (no route)";
         return label;
     }
     label += " (";
-    add(label, place.class_number);
+    add(label, tick.place.class_number);
     label += ", ";
-    add(label, place.level);
+    add(label, tick.place.level);
+    if (tick.refusal == Refusal::no_such_level) {
+        label.append(": ").append(refusal_word(Refusal::no_such_level));
+    }
     label += ')';
     return label;
 }
@@ -87,7 +91,7 @@ Fates count_fates(const Run& run, const std::vector<std::int32_t>& served) {
         ++fates.refusals[static_cast<std::size_t>(tick.refusal)];
         fates.serving_ticks += tick.dispatched && tick.served >= 0 ? 1 : 0;
         fates.idle_ticks += tick.dispatched && tick.served < 0 ? 1 : 0;
-        fates.label_chars = std::max(fates.label_chars, label_of(tick.number, tick.place).size());
+        fates.label_chars = std::max(fates.label_chars, label_of(tick).size());
     }
     return fates;
 }
@@ -100,7 +104,7 @@ void add_jobs(std::string& text, const Run& run, const std::vector<std::int32_t>
         add(text, tick.place.class_number);
         text += ' ';
         add(text, tick.place.level);
-        text.append(" \"").append(label_of(tick.number, tick.place)).append("\"\n");
+        text.append(" \"").append(label_of(tick)).append("\"\n");
     }
     text += "EOD\n";
     // A job that has not left yet is still queued; one refused was never queued.
