@@ -179,6 +179,9 @@ INSTANTIATE_TEST_SUITE_P(
             "OneLetterWrong", {"--tiks=10"}, "--tiks=10: unknown option; did you mean --ticks?"},
         BadInput{
             "TwoLettersSwapped", {"--jbos=1"}, "--jbos=1: unknown option; did you mean --jobs?"},
+        BadInput{"TwoLettersSwappedAndOneDropped",
+                 {"--jbo=1"},
+                 "--jbo=1: unknown option; did you mean --jobs?"},
         BadInput{
             "TwoEditsAway", {"--capcty=3"}, "--capcty=3: unknown option; did you mean --capacity?"},
         BadInput{"ThreeEditsAwayIsNearNone", {"--capcy=3"}, "--capcy=3: unknown option"},
@@ -1383,6 +1386,12 @@ TEST_P(LabPictureFile, IsWrittenAsAUserMeansIt) {
     EXPECT_EQ(names_in(dir.path()), names) << "nothing else is left in the folder";
 }
 
+// What an existing file holds where the picture is to replace it: more than the picture, so that
+// what would be left of it shows.
+const char* const longer_than_the_picture =
+    "<svg>\n<title>an older picture, drawn for another scenario, and longer than the one that "
+    "is drawn now</title>\n</svg>\n";
+
 std::string made_file(const std::string& dir, const std::string& name, const char* text,
                       mode_t mode) {
     std::string path = dir + "/" + name;
@@ -1422,7 +1431,9 @@ std::vector<FileKindCase> file_kind_cases() {
                      "",
                      {{"A.SVG", "file new=picture"}}},
         FileKindCase{"ExistingFileKeepsItsMode",
-                     [](const std::string& dir) { return made_file(dir, "a.svg", "old", 0640); },
+                     [](const std::string& dir) {
+                         return made_file(dir, "a.svg", longer_than_the_picture, 0640);
+                     },
                      0,
                      "",
                      {{"a.svg", "file 0640=picture"}}},
@@ -1433,7 +1444,7 @@ std::vector<FileKindCase> file_kind_cases() {
                      {{"a.png", "file 0644=old"}}},
         FileKindCase{"LinkToAFileStaysALink",
                      [](const std::string& dir) {
-                         made_file(dir, "real.svg", "old", 0604);
+                         made_file(dir, "real.svg", longer_than_the_picture, 0604);
                          return made_link(dir, "real.svg");
                      },
                      0,
