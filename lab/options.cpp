@@ -299,15 +299,12 @@ std::string suggestion(std::string_view arg) {
     }
     const std::string_view name = arg.substr(0, arg.find('='));
     std::vector<const OptionEntry*> meant;
-    std::size_t nearest = 2;
+    std::size_t nearest = 2;  // the most edits that still suggest an option
     for (const OptionEntry& entry : option_table) {
         const std::string_view option = entry.name;
         const std::size_t distance = option.starts_with(name)   ? 0
                                      : name.starts_with(option) ? 1
                                                                 : edits(name, option);
-        if (distance > 2) {
-            continue;
-        }
         if (distance < nearest) {
             meant.clear();
             nearest = distance;

@@ -1457,6 +1457,15 @@ std::vector<FileKindCase> file_kind_cases() {
             "",
             {{"a.svg", "link"}, {"/dev/null", "device"}}},
         FileKindCase{
+            "LinkToAFileNotNamedSvg",
+            [](const std::string& dir) {
+                made_file(dir, "real.svg", longer_than_the_picture, 0644);
+                return made_link(dir, "real.svg", "out");
+            },
+            2,
+            "mlqlab: --svg=@: " + svg_only + " (see mlqlab --help)\n",
+            {{"out", "link"}, {"real.svg", std::string("file 0644=") + longer_than_the_picture}}},
+        FileKindCase{
             "LinkToADeviceNotNamedSvg",
             [](const std::string& dir) { return made_link(dir, device_like("/dev/null"), "out"); },
             0,
