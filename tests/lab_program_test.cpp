@@ -179,6 +179,8 @@ INSTANTIATE_TEST_SUITE_P(
             "OneLetterWrong", {"--tiks=10"}, "--tiks=10: unknown option; did you mean --ticks?"},
         BadInput{
             "TwoLettersSwapped", {"--jbos=1"}, "--jbos=1: unknown option; did you mean --jobs?"},
+        BadInput{
+            "TwoPairsSwapped", {"--vresoin"}, "--vresoin: unknown option; did you mean --version?"},
         BadInput{"TwoLettersSwappedAndOneDropped",
                  {"--jbo=1"},
                  "--jbo=1: unknown option; did you mean --jobs?"},
