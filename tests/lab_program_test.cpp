@@ -531,16 +531,23 @@ TEST(LabPromises, HelpIsTheCommittedText) {
         });
         EXPECT_LE(columns, 80) << line;
     }
-    for (std::size_t index = 0; mlq::option_name(index) != nullptr; ++index) {
-        const std::regex own_line("^  (-h, |    )--" + std::string(mlq::option_name(index)) +
+    // The options' lines are the ones indented, one for each option and none more.
+    std::size_t indented = 0;
+    for (const std::string& line : lines) {
+        indented += line.starts_with("  ") ? 1U : 0U;
+    }
+    std::size_t options = 0;
+    for (; mlq::option_name(options) != nullptr; ++options) {
+        const std::regex own_line("^  (-h, |    )--" + std::string(mlq::option_name(options)) +
                                   "[= ].*");
         EXPECT_EQ(std::ranges::count_if(lines,
                                         [&own_line](const std::string& line) {
                                             return std::regex_match(line, own_line);
                                         }),
                   1)
-            << mlq::option_name(index);
+            << mlq::option_name(options);
     }
+    EXPECT_EQ(indented, options) << "an option's line goes on to another";
 }
 
 struct Accepted {
