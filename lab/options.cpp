@@ -282,6 +282,15 @@ std::size_t edits(std::string_view one, std::string_view other) {
     return before[other.size()];
 }
 
+// How near the name `name` is to option `option`: 0 when it is the option's beginning, 1 when
+// it begins with the option's name, else the edits between the two.
+std::size_t distance(std::string_view name, std::string_view option) {
+    if (option.starts_with(name)) {
+        return 0;
+    }
+    return name.starts_with(option) ? 1 : edits(name, option);
+}
+
 // What an argument that is no option was likely meant to be, from `arg`, its dashes and all:
 // "; did you mean --ticks?" (or "--svg or --step"), or "" when it is near none. The options
 // meant are those the name after the dashes begins (all of them where it begins several), else
@@ -289,27 +298,22 @@ std::size_t edits(std::string_view one, std::string_view other) {
 // "=VALUE", those of them that take a value, where some do.
 std::string suggestion(std::string_view arg) {
     for (bool stripped = true; stripped;) {
-        stripped = false;
-        for (const std::string_view dash : dashes) {
-            if (arg.starts_with(dash)) {
-                arg.remove_prefix(dash.size());
-                stripped = true;
-            }
-        }
+        const auto* dash = std::find_if(dashes.begin(), dashes.end(), [arg](std::string_view each) {
+            return arg.starts_with(each);
+        });
+        stripped = dash != dashes.end();
+        arg.remove_prefix(stripped ? dash->size() : 0);
     }
     const std::string_view name = arg.substr(0, arg.find('='));
     std::vector<const OptionEntry*> meant;
     std::size_t nearest = 2;  // the most edits that still suggest an option
     for (const OptionEntry& entry : option_table) {
-        const std::string_view option = entry.name;
-        const std::size_t distance = option.starts_with(name)   ? 0
-                                     : name.starts_with(option) ? 1
-                                                                : edits(name, option);
-        if (distance < nearest) {
+        const std::size_t away = distance(name, entry.name);
+        if (away < nearest) {
             meant.clear();
-            nearest = distance;
+            nearest = away;
         }
-        if (distance == nearest) {
+        if (away == nearest) {
             meant.push_back(&entry);
         }
     }
