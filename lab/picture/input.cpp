@@ -223,7 +223,8 @@ std::int64_t longest_queue(const Run& run) {
     for (std::size_t index = 0; index < run.queues.size(); ++index) {
         const Place place = queue_place(index, run.scenario.level_count);
         for (const TickRecord& tick : run.ticks) {
-            longest = std::max(longest, std::ssize(queue_after_tick(run, place, tick.number)));
+            longest = std::max<std::int64_t>(longest,
+                                             std::ssize(queue_after_tick(run, place, tick.number)));
         }
     }
     return longest;
