@@ -1,6 +1,7 @@
 #include "lab/options.hpp"
 
 #include <getopt.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -40,10 +41,6 @@ Number read_number(std::string_view text, std::int32_t low, std::int32_t high,
     return Number::within;
 }
 
-std::string to_text(std::int32_t number) {
-    return std::to_string(number);
-}
-
 // A reason to refuse a value, or none.
 using Objection = std::optional<std::string>;
 
@@ -60,7 +57,8 @@ Objection take_number(const char* value, std::int32_t& field, std::int32_t low, 
     if (read_number(value, low, high, field) == Number::within) {
         return std::nullopt;
     }
-    return std::string(what) + " is a whole number from " + to_text(low) + " to " + to_text(high);
+    return std::string(what) + " is a whole number from " + std::to_string(low) + " to " +
+           std::to_string(high);
 }
 
 Objection choose_output(LabOptions& options, LabOutput output) {
@@ -71,20 +69,20 @@ Objection choose_output(LabOptions& options, LabOutput output) {
     return std::nullopt;
 }
 
-// The picture formats that a name's ending may promise; the picture is SVG alone.
-bool names_another_picture_format(std::string_view path) {
-    constexpr std::array<std::string_view, 13> endings{".png",  ".jpg", ".jpeg", ".gif", ".pdf",
-                                                       ".ps",   ".eps", ".bmp",  ".tif", ".tiff",
-                                                       ".webp", ".emf", ".svgz"};
-    return std::any_of(endings.begin(), endings.end(), [path](std::string_view ending) {
-        if (path.size() < ending.size()) {
-            return false;
-        }
-        const std::string_view end = path.substr(path.size() - ending.size());
-        return std::equal(end.begin(), end.end(), ending.begin(), [](char given, char wanted) {
-            return std::tolower(static_cast<unsigned char>(given)) == wanted;
-        });
-    });
+// Whether the picture may go to `path`: a name that ends in .svg, in any case, or anything that
+// exists and is not a regular file (a device, a FIFO, a folder that the writing then refuses),
+// links followed.
+bool takes_picture(const char* path) {
+    struct stat status {};
+    if (stat(path, &status) == 0 && !S_ISREG(status.st_mode)) {
+        return true;
+    }
+    constexpr std::string_view svg = ".svg";
+    const std::string_view name = path;
+    return name.size() >= svg.size() &&
+           std::equal(svg.begin(), svg.end(), name.end() - svg.size(), [](char wanted, char given) {
+               return std::tolower(static_cast<unsigned char>(given)) == wanted;
+           });
 }
 
 Objection take_svg(LabOptions& options, const char* value) {
@@ -94,8 +92,9 @@ Objection take_svg(LabOptions& options, const char* value) {
     if (*value == '\0') {
         return "--svg names the file to write";
     }
-    if (names_another_picture_format(value)) {
-        return "mlqlab draws SVG, its one picture format, so FILE is named *.svg";
+    if (!takes_picture(value)) {
+        return "FILE ends in .svg, the one format mlqlab draws; for PNG or PDF, convert it with "
+               "rsvg-convert (Debian package librsvg2-bin)";
     }
     options.svg_path = value;
     return std::nullopt;
@@ -198,8 +197,8 @@ Objection read_item(std::string_view item, std::int32_t level_count, JobSpec& jo
     if (colon == std::string_view::npos) {
         job = JobSpec{0, 0, 0};
         if (read_number(item, int32_low, int32_high, job.kind) != Number::within) {
-            return "each job is a kind, a whole number from " + to_text(int32_low) + " to " +
-                   to_text(int32_high) + ", or C:L";
+            return "each job is a kind, a whole number from " + std::to_string(int32_low) + " to " +
+                   std::to_string(int32_high) + ", or C:L";
         }
         return std::nullopt;
     }
@@ -214,10 +213,10 @@ Objection read_item(std::string_view item, std::int32_t level_count, JobSpec& jo
         }
     }
     if (read_number(parts[0], 1, class_count, job.class_number) != Number::within) {
-        return "in C:L, the class C is from 1 to " + to_text(class_count);
+        return "in C:L, the class C is from 1 to " + std::to_string(class_count);
     }
     if (read_number(parts[1], 1, level_count, job.level) != Number::within) {
-        return "in C:L, the level L is from 1 to " + to_text(level_count) +
+        return "in C:L, the level L is from 1 to " + std::to_string(level_count) +
                ", the number of levels";
     }
     return std::nullopt;
@@ -240,7 +239,7 @@ bool read_jobs(LabOptions& options, std::FILE* err) {
             return false;
         };
         if (jobs.size() == job_list_limit) {
-            return say("a list holds at most " + to_text(job_list_limit) + " jobs");
+            return say("a list holds at most " + std::to_string(job_list_limit) + " jobs");
         }
         JobSpec job{};
         if (const Objection why = read_item(item, options.scenario.level_count, job)) {
@@ -258,60 +257,104 @@ bool read_jobs(LabOptions& options, std::FILE* err) {
     return true;
 }
 
-// The dashes that a slide or a word processor puts where "--" was typed, in UTF-8.
-constexpr std::array<std::string_view, 3> lookalike_dashes{"\u2014", "\u2013", "\u2212"};
+// What may stand before an option's name: the hyphen, and the dashes that a slide, a PDF or a
+// word processor puts where "--" was typed (hyphen, non-breaking hyphen, figure dash, en and em
+// dash, horizontal bar, minus sign, their small and full-width forms), in UTF-8.
+constexpr std::array<std::string_view, 11> dashes{"-",      "\u2010", "\u2011", "\u2012",
+                                                  "\u2013", "\u2014", "\u2015", "\u2212",
+                                                  "\ufe58", "\ufe63", "\uff0d"};
 
-// The option that `arg`, which begins with a look-alike dash, was meant to be, as "--name" and
-// what followed the name; empty when it resembles none.
-std::string meant_option(std::string_view arg) {
-    while (true) {
-        const auto* dash =
-            std::find_if(lookalike_dashes.begin(), lookalike_dashes.end(),
-                         [arg](std::string_view lookalike) { return arg.starts_with(lookalike); });
-        if (dash != lookalike_dashes.end()) {
-            arg.remove_prefix(dash->size());
-        } else if (arg.starts_with('-')) {
-            arg.remove_prefix(1);
-        } else {
-            break;
-        }
+// The edits that make `one` of `other`: a letter added, dropped, changed, or two side by side
+// swapped.
+std::size_t edits(std::string_view one, std::string_view other) {
+    std::vector<std::size_t> two_before(other.size() + 1);
+    std::vector<std::size_t> before(other.size() + 1);
+    std::vector<std::size_t> row(other.size() + 1);
+    for (std::size_t j = 0; j <= other.size(); ++j) {
+        before[j] = j;
     }
-    const std::string_view name = arg.substr(0, arg.find('='));
-    const OptionEntry* found = nullptr;
-    for (const OptionEntry& entry : option_table) {
-        if (!name.empty() && std::string_view(entry.name).starts_with(name)) {
-            if (found != nullptr && name != entry.name) {
-                return {};  // the beginning of more than one
-            }
-            found = &entry;
-            if (name == entry.name) {
-                break;
+    for (std::size_t i = 1; i <= one.size(); ++i) {
+        row[0] = i;
+        for (std::size_t j = 1; j <= other.size(); ++j) {
+            const std::size_t changed = one[i - 1] == other[j - 1] ? 0 : 1;
+            row[j] = std::min({before[j] + 1, row[j - 1] + 1, before[j - 1] + changed});
+            if (i > 1 && j > 1 && one[i - 1] == other[j - 2] && one[i - 2] == other[j - 1]) {
+                row[j] = std::min(row[j], two_before[j - 2] + 1);
             }
         }
+        std::swap(two_before, before);
+        std::swap(before, row);
     }
-    return found == nullptr
-               ? std::string()
-               : "--" + std::string(found->name) + std::string(arg.substr(name.size()));
+    return before[other.size()];
 }
 
-// Whether the first argument `arg` names a scenario file: it is not empty, and begins neither
-// with a dash nor with a look-alike one.
+// How near the name `name` is to option `option`: 0 when it is the option's beginning, 1 when
+// it begins with the option's name, else the edits between the two.
+std::size_t distance(std::string_view name, std::string_view option) {
+    if (option.starts_with(name)) {
+        return 0;
+    }
+    return name.starts_with(option) ? 1 : edits(name, option);
+}
+
+// What an argument that is no option was likely meant to be, from `arg`, its dashes and all:
+// "; did you mean --ticks?" (or "--svg or --step"), or "" when it is near none. The options
+// meant are those the name after the dashes begins (all of them where it begins several), else
+// those whose name it begins with or that it is one or two edits away from, the nearest; with
+// "=VALUE", those of them that take a value, where some do.
+std::string suggestion(std::string_view arg) {
+    for (bool stripped = true; stripped;) {
+        const auto* dash = std::find_if(dashes.begin(), dashes.end(), [arg](std::string_view each) {
+            return arg.starts_with(each);
+        });
+        stripped = dash != dashes.end();
+        arg.remove_prefix(stripped ? dash->size() : 0);
+    }
+    const std::string_view name = arg.substr(0, arg.find('='));
+    std::vector<const OptionEntry*> meant;
+    std::size_t nearest = 2;  // the most edits that still suggest an option
+    for (const OptionEntry& entry : option_table) {
+        const std::size_t away = distance(name, entry.name);
+        if (away < nearest) {
+            meant.clear();
+            nearest = away;
+        }
+        if (away == nearest) {
+            meant.push_back(&entry);
+        }
+    }
+    if (name.empty() || meant.empty()) {
+        return "";
+    }
+    if (name.size() < arg.size() &&
+        std::any_of(meant.begin(), meant.end(),
+                    [](const OptionEntry* entry) { return entry->takes_value; })) {
+        std::erase_if(meant, [](const OptionEntry* entry) { return !entry->takes_value; });
+    }
+    std::string said = "; did you mean ";
+    for (std::size_t at = 0; at < meant.size(); ++at) {
+        said += at == 0 ? "" : at + 1 == meant.size() ? " or " : ", ";
+        said += std::string("--") + meant[at]->name;
+    }
+    return said + "?";
+}
+
+// Whether the first argument `arg` names a scenario file: it is not empty, and begins with none
+// of the dashes, the hyphen or a look-alike one.
 bool names_scenario_file(std::string_view arg) {
-    return !arg.empty() && !arg.starts_with('-') &&
-           std::none_of(lookalike_dashes.begin(), lookalike_dashes.end(),
-                        [arg](std::string_view dash) { return arg.starts_with(dash); });
+    return !arg.empty() && std::none_of(dashes.begin(), dashes.end(), [arg](std::string_view dash) {
+        return arg.starts_with(dash);
+    });
 }
 
 // An argument that is no option: one that begins with a look-alike dash, a word after --jobs's
 // list (its items were given apart by spaces), or any other.
 bool refuse_argument(std::FILE* err, std::string_view arg, bool after_jobs) {
-    for (const std::string_view dash : lookalike_dashes) {
-        if (arg.starts_with(dash)) {
-            const std::string meant = meant_option(arg);
-            const std::string why =
-                "begins with \"" + std::string(dash) + R"(", not the "--" of an option)";
+    for (const std::string_view dash : dashes) {
+        if (dash != "-" && arg.starts_with(dash)) {
             return refuse(err, shown_value(arg),
-                          meant.empty() ? why : why + "; did you mean " + shown_value(meant) + "?");
+                          "begins with \"" + std::string(dash) + R"(", not the "--" of an option)" +
+                              suggestion(arg));
         }
     }
     if (after_jobs) {
@@ -322,22 +365,51 @@ bool refuse_argument(std::FILE* err, std::string_view arg, bool after_jobs) {
     return refuse(err, shown_value(arg), "mlqlab takes options only");
 }
 
-// What getopt_long found wrong: a missing value (':'), or an unknown option or one that takes
-// no value ('?'), given as `arg`.
-bool refuse_getopt(std::FILE* err, int found, const char* arg) {
+// What getopt_long found wrong in `arg`: a missing value (':'), or an unknown option, the
+// beginning of several, or one that takes no value ('?').
+bool refuse_getopt(std::FILE* err, int found, std::string_view arg) {
+    const std::string shown = shown_value(arg);
     if (found == ':') {
         const std::string name = named(optopt);
-        return refuse(err, name, "needs a value: " + name + "=VALUE or " + name + " VALUE");
+        return refuse(err, shown, "needs a value: " + name + "=VALUE or " + name + " VALUE");
     }
-    if (optopt > 0 && static_cast<std::size_t>(optopt) <= option_table.size()) {
-        return refuse(err, shown_value(arg), "this option takes no value");
+    if (arg.starts_with("--") && optopt > 0 &&
+        static_cast<std::size_t>(optopt) <= option_table.size()) {
+        return refuse(err, shown, "this option takes no value");
     }
-    return refuse(err, shown_value(arg), "unknown option, or the beginning of more than one");
+    const std::string_view name = arg.substr(2, arg.find('=') - 2);
+    const bool several =
+        arg.starts_with("--") && !name.empty() &&
+        std::count_if(option_table.begin(), option_table.end(), [name](const OptionEntry& entry) {
+            return std::string_view(entry.name).starts_with(name);
+        }) > 1;
+    return refuse(
+        err, shown,
+        (several ? "the beginning of more than one option" : "unknown option") + suggestion(arg));
 }
 
-// "--name=VALUE" as a refusal shows it, or "--name" for an option that takes no value.
-std::string given_as(int found, const char* value) {
-    return value == nullptr ? named(found) : named(found) + "=" + shown_value(value);
+// The words option `found` was typed in, from argument `first`, as a refusal shows them:
+// "--tick=5", "--ticks 5", "--tab", "-h"; `value` is its value, or nullptr for none.
+std::string typed_as(int argc, char* const* argv, int first, int found, const char* value) {
+    if (found == 'h') {
+        return "-h";
+    }
+    const std::string_view word = argv[first];
+    if (value == nullptr) {
+        return shown_value(word);
+    }
+    if (first + 1 < argc && value == argv[first + 1]) {
+        return shown_value(word) + " " + shown_value(value);
+    }
+    return shown_value(word.substr(0, static_cast<std::size_t>(value - argv[first]))) +
+           shown_value(value);
+}
+
+// The number getopt_long returns for option `name`.
+int number_of(std::string_view name) {
+    const auto* entry = std::find_if(option_table.begin(), option_table.end(),
+                                     [name](const OptionEntry& each) { return each.name == name; });
+    return static_cast<int>(entry - option_table.begin()) + 1;
 }
 
 }  // namespace
@@ -391,41 +463,49 @@ bool parse_options(int argc, char* const* argv, LabOptions* options, std::FILE* 
         ++argv;
     }
     const std::vector<option> long_options = getopt_table();
-    std::vector<bool> given(option_table.size() + 1);
+    // Each option as it was first typed; empty while it is not given.
+    std::vector<std::string> typed(option_table.size() + 1);
     int last = 0;
     // "+": options end at the first argument that is not one; ":": a missing value is told
-    // apart from an unknown option. optind 0 starts getopt_long afresh, for a second call.
+    // apart from an unknown option; "h": -h is --help. optind 0 starts getopt_long afresh, for a
+    // second call.
     opterr = 0;
     optind = 0;
     while (true) {
-        const int found = getopt_long(argc, argv, "+:", long_options.data(), nullptr);
+        // The argument getopt_long reads next (it counts from 1 once started afresh).
+        const int first = std::max(optind, 1);
+        const int found = getopt_long(argc, argv, "+:h", long_options.data(), nullptr);
         if (found == -1) {
             break;
         }
         if (found == ':' || found == '?') {
-            return refuse_getopt(err, found, argv[optind - 1]);
+            return refuse_getopt(err, found, argv[first]);
         }
-        const auto index = static_cast<std::size_t>(found);
-        if (given[index]) {
-            return refuse(err, given_as(found, optarg), "this option is given twice");
+        const int number = found == 'h' ? number_of("help") : found;
+        const OptionEntry& entry = option_table[static_cast<std::size_t>(number - 1)];
+        const char* value = entry.takes_value ? optarg : nullptr;
+        const std::string words = typed_as(argc, argv, first, found, value);
+        std::string& before = typed[static_cast<std::size_t>(number)];
+        if (!before.empty()) {
+            return refuse(err, words, "this option is given twice, first as " + before);
         }
-        given[index] = true;
-        last = found;
-        const OptionEntry& entry = option_table[index - 1];
-        if (const Objection why = entry.take(*options, entry.takes_value ? optarg : nullptr)) {
-            return refuse(err, given_as(found, optarg), *why);
+        before = words;
+        last = number;
+        if (const Objection why = entry.take(*options, value)) {
+            return refuse(err, words, *why);
         }
     }
     if (optind < argc) {
         const bool after_jobs =
-            last != 0 && named(last) == "--jobs" && std::string_view(argv[optind - 1]) != "--";
+            last == number_of("jobs") && std::string_view(argv[optind - 1]) != "--";
         return refuse_argument(err, argv[optind], after_jobs);
     }
     // A form that nothing takes is refused, unless all that is asked is --help or --version.
     const bool tabled =
         options->output == LabOutput::table || options->output == LabOutput::figures;
     if (options->format_given && !tabled && !options->help && !options->version) {
-        return refuse(err, "--format", "give it with --table or --figures");
+        return refuse(err, typed[static_cast<std::size_t>(number_of("format"))],
+                      "give it with --table or --figures");
     }
     if (options->jobs_given && !read_jobs(*options, err)) {
         return false;
@@ -434,9 +514,9 @@ bool parse_options(int argc, char* const* argv, LabOptions* options, std::FILE* 
     if (drawn && options->scenario.tick_count > picture_job_limit) {
         return refuse(
             err,
-            options->ticks_place.empty() ? "--ticks=" + to_text(options->scenario.tick_count)
+            options->ticks_place.empty() ? typed[static_cast<std::size_t>(number_of("ticks"))]
                                          : options->ticks_place,
-            "the picture draws at most " + to_text(picture_job_limit) + " jobs, one a tick");
+            "the picture draws at most " + std::to_string(picture_job_limit) + " jobs, one a tick");
     }
     return true;
 }
@@ -456,74 +536,34 @@ const char* option_name(std::size_t index) {
 }
 
 void print_help(std::FILE* out) {
-    // The limits and the defaults are those the options are read with.
-    const std::string jobs = job_list_text(fixed_run, 63);
+    // One line an option, as GNU programs have it; the manual page tells the rest. The limits and
+    // the defaults are those the options are read with.
+    const std::string jobs = job_list_text(fixed_run, 20);
     std::fprintf(out,
-                 "Usage: mlqlab [SCENARIO] [--capacity=N] [--levels=N] [--ticks=N]\n"
-                 "              [--serve-every=N] [--jobs=LIST]\n"
-                 "              [--figures | --table | --svg=FILE | --gnuplot | --step]\n"
-                 "              [--format=FORMAT] [--help] [--version]\n"
+                 "Usage: mlqlab [SCENARIO] [OPTION]...\n"
+                 "Play a scenario on a two-tier multilevel queue scheduler (four classes, each of\n"
+                 "--levels queues) and write its report; with no option, mlqsim's own run.\n"
+                 "SCENARIO, given first, is a file of the scenario's settings, its title and its\n"
+                 "question (an exercise, *.mlq); the options after it win over it.\n"
                  "\n"
-                 "Plays a scenario on a hierarchy of four classes, each of N levels, every level\n"
-                 "a queue of at most --capacity jobs, and writes mlqsim's report of it. Tick t\n"
-                 "offers job t, made from item t mod n of LIST's n items; every tick that is a\n"
-                 "multiple of --serve-every then asks the dispatcher for one job. It serves the\n"
-                 "lowest class that holds a job; within it the levels take turns in rising\n"
-                 "number, a class's turn resuming above the level it served last, and its memory\n"
-                 "goes back to level 1 whenever another class is served. With no option it plays\n"
-                 "mlqsim's own run. A value follows '=' or comes as the next argument\n"
-                 "(--ticks=10, --ticks 10); a name may be cut to a beginning no other option\n"
-                 "has; each option is given at most once.\n"
+                 "      --capacity=N     jobs each queue holds, below 0 no limit (default %d)\n"
+                 "      --levels=N       levels of each class, 1 to %d (default %d)\n"
+                 "      --ticks=N        ticks to play, 1 to %d (default %d)\n"
+                 "      --serve-every=N  dispatch on ticks 0, N, 2N, ... (default %d)\n"
+                 "      --jobs=LIST      at most %d kinds or C:L, by commas (default %s)\n"
+                 "      --table          write the tick table instead of the report\n"
+                 "      --figures        write what each class got instead of the report\n"
+                 "      --svg=FILE       draw the run into FILE.svg with gnuplot, up to %d ticks\n"
+                 "      --gnuplot        write what --svg hands gnuplot, to draw it by hand\n"
+                 "      --step           play the run tick by tick in the terminal\n"
+                 "      --format=FORMAT  write --table or --figures as markdown, csv or text\n"
+                 "  -h, --help           show this help and exit\n"
+                 "      --version        show the version and exit\n"
                  "\n"
-                 "SCENARIO, given first, is a scenario file (NAME.mlq by custom): a line\n"
-                 "\"NAME = VALUE\" for each of capacity, levels, ticks, serve-every and jobs that\n"
-                 "it sets, the jobs' items on as many indented lines as they take, a title and\n"
-                 "a question that the views show, and # comments; the options after it win\n"
-                 "over it. mlqlab(1) tells its form and names the exercises installed.\n"
-                 "\n"
-                 "  --capacity=N     jobs each queue holds, %d to %d; a\n"
-                 "                   negative one is never reached (default %d)\n"
-                 "  --levels=N       levels of each class, 1 to %d (default %d)\n"
-                 "  --ticks=N        ticks to play, 1 to %d (default %d)\n"
-                 "  --serve-every=N  dispatch on ticks 0, N, 2N, ...; N from 1 to %d\n"
-                 "                   (default %d)\n"
-                 "  --jobs=LIST      at most %d items, separated by commas (default %s),\n"
-                 "                   each a kind, from %d to %d, routed as\n"
-                 "                   mlqsim routes it (0 to class 2 level 2, 1 to 1 1, 2 to 3 2,\n"
-                 "                   3 to 2 1; a route to a level beyond --levels is refused:\n"
-                 "                   no such level; any other kind has no route: refused, and\n"
-                 "                   shown as class 0, level 0), or C:L, a job put straight into\n"
-                 "                   class C (1 to %d) at level L (1 to --levels)\n"
-                 "  --table          write the tick table instead of the report; its served\n"
-                 "                   column says \"none\" when the dispatcher found every queue\n"
-                 "                   empty, and \"—\" on a tick that does not dispatch; its last\n"
-                 "                   column says why the job was served or refused\n"
-                 "  --figures        write what each class got instead of the report, and a row\n"
-                 "                   \"no route\" when some jobs had none, and \"no such level\"\n"
-                 "                   when some were routed beyond --levels; a wait is the tick\n"
-                 "                   served less the tick offered, a wait so far the last tick\n"
-                 "                   less the tick offered; the mean is to one decimal, rounded\n"
-                 "                   half up\n"
-                 "  --svg=FILE       draw the run into FILE with gnuplot, at most %d jobs (one\n"
-                 "                   a tick, so at most as many ticks)\n"
-                 "  --gnuplot        write what --svg hands to gnuplot (the run's data and the\n"
-                 "                   script run.gp), so that it can be changed and drawn by hand\n"
-                 "  --step           play the run in the terminal, a tick at a time, with each\n"
-                 "                   queue's jobs drawn and the keys on screen; standard input\n"
-                 "                   and output must be a terminal\n"
-                 "  --format=FORMAT  write --table or --figures as markdown (the default), csv\n"
-                 "                   (RFC 4180, for a spreadsheet) or text (aligned columns)\n"
-                 "  --help           show this and exit\n"
-                 "  --version        show the version and exit\n"
-                 "\n"
-                 "Exit status: 0 when all was written; 1 when memory ran out, the output could\n"
-                 "not be written or gnuplot failed; 2 on a bad option, or --svg without gnuplot\n"
-                 "or with a folder that cannot take FILE, with nothing written to standard\n"
-                 "output; 2 too for --step without a terminal, and for a scenario file that\n"
-                 "cannot be read or has a line refused.\n",
-                 int32_low, int32_high, fixed_run.capacity, level_limit, fixed_run.level_count,
-                 tick_limit, fixed_run.tick_count, int32_high, fixed_run.serve_every,
-                 job_list_limit, jobs.c_str(), int32_low, int32_high, class_count,
+                 "Exit status: 0 when all was written, 1 when it could not be, 2 on a bad option.\n"
+                 "The options in full, the scheduler's rules and the table's reasons: man mlqlab\n",
+                 fixed_run.capacity, level_limit, fixed_run.level_count, tick_limit,
+                 fixed_run.tick_count, fixed_run.serve_every, job_list_limit, jobs.c_str(),
                  picture_job_limit);
 }
 

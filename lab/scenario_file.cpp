@@ -121,12 +121,12 @@ class Reader {
         return false;
     }
 
-    std::string place(std::size_t line) const {
+    [[nodiscard]] std::string place(std::size_t line) const {
         return path_ + ":" + std::to_string(line);
     }
 
     bool read_line(std::string_view line, std::size_t number) {
-        const auto control = std::find_if(line.begin(), line.end(), [](char c) {
+        const auto* const control = std::find_if(line.begin(), line.end(), [](char c) {
             const auto byte = static_cast<unsigned char>(c);
             return (byte < 0x20 && c != '\t') || byte == 0x7f;
         });

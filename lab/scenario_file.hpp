@@ -18,7 +18,7 @@ namespace mlq {
 
 // The most bytes a scenario file holds, and the most characters of its title and question:
 // a title fits one line of a terminal, a question a few.
-constexpr std::size_t scenario_file_limit = 1024 * 1024;
+constexpr std::size_t scenario_file_limit = std::size_t{1024} * 1024;
 constexpr std::size_t title_limit = 80;
 constexpr std::size_t question_limit = 400;
 

@@ -137,12 +137,14 @@ struct Mark {  // a point: gnuplot's point type, less one, as its SVG names it
     int shape = 0;
     double x = 0;
     double y = 0;
+    double scale = 0;  // its half width in pixels
     Rgb color;
     int plot = -1;
 };
 
-struct Shape {  // a filled polygon
+struct Shape {  // a filled polygon: in a colour, or hatched (its fill then none)
     Rgb fill;
+    std::string hatching;  // the hatching's lines and colour, "" for a plain fill
     std::vector<std::pair<double, double>> points;
     int plot = -1;
     [[nodiscard]] double left() const {
@@ -180,6 +182,7 @@ struct Line {
     bool dashed = false;
     std::string dashes;  // its stroke-dasharray, "" for a solid line
     std::vector<std::pair<double, double>> points;
+    std::vector<bool> moves;  // of each point, whether the path moved there without drawing
     int plot = -1;
 };
 
@@ -207,21 +210,29 @@ Rgb read_rgb(const char* at) {
     return color;
 }
 
-std::vector<std::pair<double, double>> read_points(const std::string& text) {
+// The points of a polygon or a path; `moves`, if given, says of each whether the path moved
+// there rather than drew a line to it.
+std::vector<std::pair<double, double>> read_points(const std::string& text,
+                                                   std::vector<bool>* moves = nullptr) {
     std::vector<std::pair<double, double>> points;
     const char* at = text.c_str();
+    bool moved = true;
     while (*at != '\0') {
         double x = 0;
         double y = 0;
         int used = 0;
         while (std::isspace(static_cast<unsigned char>(*at)) != 0 || *at == 'M' || *at == 'L' ||
                *at == 'Z') {
+            moved = *at == 'M' ? true : (*at == 'L' ? false : moved);
             ++at;
         }
         if (std::sscanf(at, "%lf,%lf%n", &x, &y, &used) != 2) {
             break;
         }
         points.emplace_back(x, y);
+        if (moves != nullptr) {
+            moves->push_back(moved);
+        }
         at += used;
     }
     return points;
@@ -308,10 +319,9 @@ std::vector<Mark> read_marks(const std::string& svg, const Plots& plots) {
     for (std::size_t at = svg.find("<use xlink:href='#gpPt"); at != std::string::npos;
          at = svg.find("<use xlink:href='#gpPt", at + 1)) {
         Mark mark;
-        double scale = 0;
         if (std::sscanf(svg.c_str() + at,
                         "<use xlink:href='#gpPt%d' transform='translate(%lf,%lf) scale(%lf)'",
-                        &mark.shape, &mark.x, &mark.y, &scale) != 4) {
+                        &mark.shape, &mark.x, &mark.y, &mark.scale) != 4) {
             continue;
         }
         const std::size_t color = svg.find("color='", at);
@@ -324,12 +334,32 @@ std::vector<Mark> read_marks(const std::string& svg, const Plots& plots) {
     return marks;
 }
 
+// Each fill pattern of the SVG by its id: its lines and their colour, which is what a reader
+// sees of it (gnuplot gives every hatched shape a pattern of its own).
+std::map<std::string, std::string> read_hatchings(const std::string& svg) {
+    std::map<std::string, std::string> hatchings;
+    for (std::size_t at = svg.find("<pattern id='"); at != std::string::npos;
+         at = svg.find("<pattern id='", at + 1)) {
+        const std::string id = between(svg, at, "<pattern id='", "'");
+        const std::string body = between(svg, at, ">", "</pattern>");
+        hatchings[id] = between(body, 0, "stroke:", "'") + " " + between(body, 0, " d='", "'");
+    }
+    return hatchings;
+}
+
 std::vector<Shape> read_shapes(const std::string& svg, const Plots& plots) {
     std::vector<Shape> shapes;
-    for (std::size_t at = svg.find("<polygon fill = '"); at != std::string::npos;
-         at = svg.find("<polygon fill = '", at + 1)) {
+    const std::map<std::string, std::string> hatchings = read_hatchings(svg);
+    for (std::size_t at = svg.find("<polygon "); at != std::string::npos;
+         at = svg.find("<polygon ", at + 1)) {
         Shape shape;
-        shape.fill = read_rgb(svg.c_str() + at + 17);
+        const std::string fill = between(svg, at, "fill = '", "'");
+        if (fill.starts_with("url(#")) {
+            const auto found = hatchings.find(fill.substr(5, fill.size() - 6));
+            shape.hatching = found == hatchings.end() ? "?" : found->second;
+        } else {
+            shape.fill = read_rgb(fill.c_str());
+        }
         shape.points = read_points(between(svg, at, "points = '", "'"));
         shape.plot = plots.at(at);
         if (!shape.points.empty()) {
@@ -349,7 +379,7 @@ std::vector<Line> read_lines(const std::string& svg, const Plots& plots) {
         const std::string element = svg.substr(at, end - at);
         line.dashed = element.find("stroke-dasharray") != std::string::npos;
         line.dashes = between(element, 0, "stroke-dasharray='", "'");
-        line.points = read_points(between(element, 0, " d='", "'"));
+        line.points = read_points(between(element, 0, " d='", "'"), &line.moves);
         line.plot = plots.at(at);
         if (!line.points.empty()) {
             lines.push_back(line);
@@ -500,32 +530,77 @@ struct Reading {
         return mark.plot >= 0 &&
                picture.plots[static_cast<std::size_t>(mark.plot)].find(' ') == std::string::npos;
     }
-    // What the key shows for an entry: its first mark, its first line.
+    // Whether something drawn in `plot` is the key's: the key draws each entry in plots titled
+    // with it.
+    [[nodiscard]] bool in_key_plot(int plot) const {
+        return plot >= 0 && std::ranges::any_of(texts_of_key(), [&](const std::string& entry) {
+                   return picture.plots[static_cast<std::size_t>(plot)] == entry;
+               });
+    }
+    [[nodiscard]] std::vector<std::string> texts_of_key() const {
+        std::vector<std::string> entries;
+        for (const Text& text : picture.texts) {
+            if (in_key(text)) {
+                entries.push_back(text.text);
+            }
+        }
+        return entries;
+    }
+    // What the key shows for an entry: its first mark, its first line, its plain box and its
+    // hatched one.
     [[nodiscard]] std::optional<Mark> key_mark(const std::string& entry) const {
-        const int plot = picture.plot(entry);
         for (const Mark& mark : picture.marks) {
-            if (plot >= 0 && mark.plot == plot) {
+            if (titled(mark.plot, entry)) {
                 return mark;
             }
         }
         return std::nullopt;
     }
     [[nodiscard]] std::optional<Line> key_line(const std::string& entry) const {
-        const int plot = picture.plot(entry);
         for (const Line& line : picture.lines) {
-            if (plot >= 0 && line.plot == plot) {
+            if (titled(line.plot, entry)) {
                 return line;
             }
         }
         return std::nullopt;
     }
+    [[nodiscard]] std::optional<Shape> key_shape(const std::string& entry, bool hatched) const {
+        for (const Shape& shape : picture.shapes) {
+            if (titled(shape.plot, entry) && shape.hatching.empty() != hatched) {
+                return shape;
+            }
+        }
+        return std::nullopt;
+    }
     [[nodiscard]] Rgb colour_of(int class_number, int level) const {
-        const std::optional<Line> line = key_line(place_name(class_number, level));
-        return line ? line->stroke : Rgb{};
+        const std::optional<Shape> box = key_shape(place_name(class_number, level), false);
+        return box ? box->fill : Rgb{};
+    }
+    [[nodiscard]] std::string hatching_of(int class_number, int level) const {
+        const std::optional<Shape> box = key_shape(place_name(class_number, level), true);
+        return box ? box->hatching : "";
     }
     [[nodiscard]] int marker_of(int class_number, int level) const {
         const std::optional<Mark> mark = key_mark(place_name(class_number, level));
         return mark ? mark->shape : -1;
+    }
+    // The hatching drawn over `shape`, "" for none: a hatched shape on the same points.
+    [[nodiscard]] std::string hatching_over(const Shape& shape) const {
+        for (const Shape& over : picture.shapes) {
+            if (!over.hatching.empty() && over.points.size() == shape.points.size() &&
+                std::abs(over.left() - shape.left()) < 0.6 &&
+                std::abs(over.right() - shape.right()) < 0.6 &&
+                std::abs(over.top() - shape.top()) < 0.6 &&
+                std::abs(over.bottom() - shape.bottom()) < 0.6) {
+                return over.hatching;
+            }
+        }
+        return "";
+    }
+
+  private:
+    [[nodiscard]] bool titled(int plot, const std::string& entry) const {
+        return plot >= 0 && picture.plots[static_cast<std::size_t>(plot)] == entry;
     }
 };
 
@@ -533,12 +608,7 @@ struct Reading {
 // reason by where its job was sent, and the key's levels the scenario's own.
 void check_data(const RunData& data) {
     EXPECT_EQ(data.rows("serving").size(), data.rows("served").size());
-    // The run's levels, as its title names them: "capacity 4, 3 levels, ...".
-    const std::string& title = data.variables.at("title");
-    const std::size_t comma = title.find(", ");
-    ASSERT_NE(comma, std::string::npos) << title;
-    const int levels = std::atoi(title.c_str() + comma + 2);
-    ASSERT_GT(levels, 0) << title;
+    const int levels = data.number("levels");
     for (const auto& row : data.rows("refused")) {
         const int class_number = std::atoi(row.at(1).c_str());
         const int level = std::atoi(row.at(2).c_str());
@@ -560,8 +630,8 @@ void check_scaling_and_labels(const Picture& picture) {
     }
 }
 
-// The x axes: tick numbers from 0, evenly spaced, over the same ticks in both panels; sets
-// reading.along and the axes' heights.
+// The x axes: tick numbers from 0, evenly spaced, and the last tick's number at the end, over the
+// same ticks in both panels; sets reading.along and the axes' heights.
 void read_tick_axes(Reading& reading) {
     std::map<double, std::vector<std::pair<double, double>>> tick_rows;  // by height
     for (const Text& text : reading.picture.texts) {
@@ -570,19 +640,23 @@ void read_tick_axes(Reading& reading) {
         }
     }
     ASSERT_EQ(tick_rows.size(), 2U) << "two axes of ticks, one a panel";
+    for (auto& [height, numbers] : tick_rows) {
+        std::sort(numbers.begin(), numbers.end());
+    }
     const auto& timeline_ticks = tick_rows.begin()->second;
     ASSERT_EQ(timeline_ticks, tick_rows.rbegin()->second)
         << "the panels' ticks are not the same, or not aligned";
     ASSERT_GE(timeline_ticks.size(), 2U);
     EXPECT_EQ(timeline_ticks.front().first, 0.0) << "the ticks start at 0";
     const double step = timeline_ticks[1].first;
-    for (std::size_t index = 0; index < timeline_ticks.size(); ++index) {
+    for (std::size_t index = 0; index + 1 < timeline_ticks.size(); ++index) {
         EXPECT_EQ(timeline_ticks[index].first, step * static_cast<double>(index))
             << "the tick numbers are not evenly spaced";
     }
-    EXPECT_LE(timeline_ticks.back().first, reading.ticks - 1);
-    EXPECT_GT(timeline_ticks.back().first + step, reading.ticks - 1)
-        << "the last ticks are not numbered";
+    EXPECT_EQ(timeline_ticks.back().first, reading.ticks - 1) << "the last tick is not numbered";
+    EXPECT_LT(timeline_ticks.back().first - timeline_ticks[timeline_ticks.size() - 2].first,
+              2 * step)
+        << "a gap in the tick numbers before the last";
     const std::optional<Axis> along = fit(timeline_ticks);
     ASSERT_TRUE(along) << "the tick numbers are not on one straight scale";
     reading.along = *along;
@@ -659,6 +733,28 @@ void check_key(const Reading& reading) {
         }
     }
     EXPECT_EQ(key, expected) << "the key's entries";
+    // The refusals together: in one column, and no other entry between them.
+    std::vector<const Text*> refusals;
+    for (const Text& text : reading.picture.texts) {
+        if (reading.in_key(text) && text.text.starts_with("refused: ")) {
+            refusals.push_back(&text);
+        }
+    }
+    if (refusals.empty()) {
+        return;
+    }
+    const auto [top, bottom] = std::ranges::minmax(refusals, {}, &Text::y);
+    for (const Text& text : reading.picture.texts) {
+        if (!reading.in_key(text)) {
+            continue;
+        }
+        const bool refusal = text.text.starts_with("refused: ");
+        EXPECT_TRUE(!refusal || std::abs(text.x - top->x) < 1.0)
+            << "\"" << text.text << "\" is not in the column of \"" << top->text << "\"";
+        EXPECT_FALSE(!refusal && std::abs(text.x - top->x) < 1.0 && text.y > top->y &&
+                     text.y < bottom->y)
+            << "\"" << text.text << "\" lies among the refusals";
+    }
 }
 
 std::string without_spaces(std::string text) {
@@ -680,12 +776,43 @@ void check_title(const Reading& reading) {
     EXPECT_EQ(reading.picture.document, title) << "the SVG's own title";
 }
 
-// The bars of the timeline: filled boxes in it, but white ones.
+// Each axis of ticks ends at the last tick: the lowest line drawn in the outline's colour above
+// its numbers, which gnuplot may draw as several paths, ends there.
+void check_axis_ends(const Reading& reading) {
+    const Rgb outline = reading.key_mark("a dispatch serves a job")
+                            ? reading.key_mark("a dispatch serves a job")->color
+                            : Rgb{34, 34, 34};
+    for (const double numbers : {reading.tick_axis_y, reading.panel_axis_y}) {
+        double axis_y = -1;
+        double end = -1;
+        for (const Line& line : reading.picture.lines) {
+            for (std::size_t at = 1; at < line.points.size(); ++at) {
+                const auto& [x0, y0] = line.points[at - 1];
+                const auto& [x1, y1] = line.points[at];
+                if (line.moves[at] || line.stroke != outline || std::abs(y0 - y1) > 0.01 ||
+                    y0 > numbers || y0 < numbers - 30 || std::abs(x1 - x0) < 20) {
+                    continue;
+                }
+                if (y0 > axis_y + 0.5) {
+                    axis_y = y0;
+                    end = std::max(x0, x1);
+                } else if (std::abs(y0 - axis_y) <= 0.5) {
+                    end = std::max({end, x0, x1});
+                }
+            }
+        }
+        ASSERT_GE(axis_y, 0) << "no axis line above the tick numbers at " << numbers;
+        EXPECT_NEAR(reading.along.value(end), reading.ticks - 1, 0.1)
+            << "the axis above the tick numbers at " << numbers << " does not end at the last tick";
+    }
+}
+
+// The bars of the timeline: filled boxes in it, plain ones, but white ones.
 std::vector<const Shape*> timeline_bars(const Reading& reading) {
     std::vector<const Shape*> bars;
     for (const Shape& shape : reading.picture.shapes) {
         if (shape.points.size() == 4 && reading.in_timeline(shape.top()) &&
-            shape.fill != Rgb{255, 255, 255}) {
+            shape.hatching.empty() && shape.fill != Rgb{255, 255, 255}) {
             bars.push_back(&shape);
         }
     }
@@ -701,22 +828,30 @@ const Shape* bar_in_row(const Reading& reading, const std::vector<const Shape*>&
     return nullptr;
 }
 
+// Whether the bar has an arrow after it, as the key draws one.
 bool has_arrow(const Reading& reading, const Shape& bar, int id) {
-    return std::ranges::any_of(reading.picture.shapes, [&](const Shape& head) {
-        return head.points.size() != 4 && head.fill == bar.fill && head.left() >= bar.right() - 1 &&
-               std::abs(reading.down.value((head.top() + head.bottom()) / 2) - id) < 0.2;
-    });
+    const std::optional<Shape> keyed = reading.key_shape("still queued at the end", false);
+    return keyed && std::ranges::any_of(reading.picture.shapes, [&](const Shape& head) {
+               return head.points.size() == keyed->points.size() && head.fill == keyed->fill &&
+                      head.left() >= bar.right() - 1 &&
+                      std::abs(reading.down.value((head.top() + head.bottom()) / 2) - id) < 0.2;
+           });
 }
 
-bool has_white_marker(const Reading& reading, const Shape& bar, int shape) {
-    return std::ranges::any_of(reading.picture.marks, [&](const Mark& mark) {
-        return mark.x > bar.left() && mark.x < bar.right() && mark.y > bar.top() &&
-               mark.y < bar.bottom() && mark.shape == shape && mark.color == Rgb{255, 255, 255};
-    });
+// The white marker drawn on the bar, if any.
+std::optional<Mark> white_marker(const Reading& reading, const Shape& bar) {
+    for (const Mark& mark : reading.picture.marks) {
+        if (mark.x > bar.left() && mark.x < bar.right() && mark.y > bar.top() &&
+            mark.y < bar.bottom() && mark.color == Rgb{255, 255, 255}) {
+            return mark;
+        }
+    }
+    return std::nullopt;
 }
 
-// A job's bar, from its offer to its service, in its row and in its queue's colour, with its
-// class's marker on it; a job still queued runs to the end, with an arrow.
+// A job's bar, from its offer to its service, in its row and in its queue's colour and
+// hatching; its colour shows beside whatever is drawn on it, and a bar long enough carries its
+// class's marker; a job still queued runs to the end, with an arrow.
 void check_bar(const Reading& reading, const std::vector<const Shape*>& bars,
                const std::vector<std::string>& row, bool served) {
     const int id = std::atoi(row.at(0).c_str());
@@ -748,8 +883,23 @@ void check_bar(const Reading& reading, const std::vector<const Shape*>& bars,
     EXPECT_EQ(bar->fill, reading.colour_of(class_number, level))
         << "job " << id << "'s bar is not in the colour the key gives "
         << place_name(class_number, level);
-    EXPECT_TRUE(has_white_marker(reading, *bar, reading.marker_of(class_number, level)))
-        << "job " << id << "'s bar lacks the marker of class " << class_number;
+    EXPECT_EQ(reading.hatching_over(*bar), reading.hatching_of(class_number, level))
+        << "job " << id << "'s bar is not hatched as the key hatches "
+        << place_name(class_number, level);
+    // The colour shows: 4 pixels of it at least, on either side of its marker or whole.
+    const std::optional<Mark> marker = white_marker(reading, *bar);
+    const double shown = bar->right() - bar->left() - 1 - (marker ? 2 * marker->scale : 0);
+    EXPECT_GE(shown, 4.0) << "job " << id << "'s bar shows too little of its colour";
+    if (marker) {
+        EXPECT_EQ(marker->shape, reading.marker_of(class_number, level))
+            << "job " << id << "'s bar carries another class's marker";
+        const std::optional<Mark> keyed = reading.key_mark(place_name(class_number, level));
+        EXPECT_TRUE(keyed && std::abs(keyed->scale - marker->scale) < 0.01)
+            << "job " << id << "'s marker is not the size of the key's";
+    } else {
+        EXPECT_LT(bar->right() - bar->left(), 20.0)
+            << "job " << id << "'s bar lacks the marker of class " << class_number;
+    }
 }
 
 void check_bars(const Reading& reading) {
@@ -764,8 +914,23 @@ void check_bars(const Reading& reading) {
         << "bars for jobs that were never queued";
 }
 
-// Each refusal's mark at its offer, in its row, by its reason as the key tells it, and none
-// for a job not refused.
+// The outline of a point type as a reader sees it from a distance, whether filled or open: a
+// cross, a plus or an asterisk each its own, then square, circle, triangle (up or down),
+// diamond, pentagon.
+std::string outline_of(int shape) {
+    static const std::array<std::string, 15> outlines{
+        "plus",     "cross",    "asterisk", "square",  "square",  "circle",   "circle",  "triangle",
+        "triangle", "triangle", "triangle", "diamond", "diamond", "pentagon", "pentagon"};
+    return shape >= 0 && static_cast<std::size_t>(shape) < outlines.size()
+               ? outlines[static_cast<std::size_t>(shape)]
+               : "other";
+}
+
+const std::array<std::string, 2> dispatch_entries{"a dispatch serves a job",
+                                                  "a dispatch finds every queue empty"};
+
+// Each refusal's mark at its offer, in its row, by its reason as the key tells it and as the key
+// draws it, and none for a job not refused; no reason's mark has the outline of a dispatch's.
 void check_refusals(const Reading& reading) {
     const std::array<std::string, 4> reasons{"", "refused: queue full", "refused: no route",
                                              "refused: no such level"};
@@ -775,6 +940,11 @@ void check_refusals(const Reading& reading) {
         if (const std::optional<Mark> mark = reading.key_mark(reasons[reason])) {
             refusal_shapes.insert(mark->shape);
             ++keyed_reasons;
+            for (const std::string& dispatch : dispatch_entries) {
+                const std::optional<Mark> other = reading.key_mark(dispatch);
+                EXPECT_FALSE(other && outline_of(other->shape) == outline_of(mark->shape))
+                    << "\"" << reasons[reason] << "\" is marked as \"" << dispatch << "\" is";
+            }
         }
     }
     EXPECT_EQ(refusal_shapes.size(), keyed_reasons) << "two reasons of refusal share one mark";
@@ -794,11 +964,13 @@ void check_refusals(const Reading& reading) {
         bool found = false;
         for (const Mark& mark : reading.picture.marks) {
             found = found ||
-                    (mark.shape == keyed->shape && mark.plot != keyed->plot &&
+                    (mark.shape == keyed->shape && !reading.in_key_plot(mark.plot) &&
+                     mark.color == keyed->color && std::abs(mark.scale - keyed->scale) < 0.01 &&
                      std::abs(reading.along.value(mark.x) - std::atof(row.at(3).c_str())) < 0.15 &&
                      std::abs(reading.down.value(mark.y) - id) < 0.2);
         }
-        EXPECT_TRUE(found) << "job " << id << " has no mark of " << reasons[reason];
+        EXPECT_TRUE(found) << "job " << id << " has no mark of " << reasons[reason]
+                           << " drawn as the key draws it";
     }
     EXPECT_EQ(refusal_marks, reading.data.rows("refused").size())
         << "refusal marks for jobs not refused";
@@ -822,8 +994,12 @@ void check_dispatches(const Reading& reading) {
         dispatch_shapes.insert(keyed->shape);
         std::multiset<int> shown;
         for (const Mark& mark : reading.picture.marks) {
-            if (mark.shape == keyed->shape && mark.plot != keyed->plot &&
+            if (mark.shape == keyed->shape && !reading.in_key_plot(mark.plot) &&
                 reading.in_timeline(mark.y)) {
+                EXPECT_EQ(mark.color, keyed->color)
+                    << "\"" << entry << "\" not as the key draws it";
+                EXPECT_NEAR(mark.scale, keyed->scale, 0.01)
+                    << "\"" << entry << "\" not the size the key draws it";
                 EXPECT_GT(mark.y, reading.down.at(reading.ticks - 0.5))
                     << "a dispatch's mark among the jobs' rows";
                 shown.insert(static_cast<int>(std::lround(reading.along.value(mark.x))));
@@ -857,7 +1033,7 @@ std::vector<const Shape*> strip_bars(const Reading& reading,
                                      std::size_t q) {
     std::vector<const Shape*> mine;
     for (const Shape& shape : reading.picture.shapes) {
-        if (!reading.in_panel(shape.top()) || shape.points.size() != 4) {
+        if (!reading.in_panel(shape.top()) || shape.points.size() != 4 || !shape.hatching.empty()) {
             continue;
         }
         std::size_t nearest = 0;
@@ -875,11 +1051,12 @@ std::vector<const Shape*> strip_bars(const Reading& reading,
 }
 
 // A strip as drawn: its lengths tick by tick, on the scale `*scale` (pixels a job, set by the
-// first bar seen), its bars' top and bottom, and its baseline.
+// first bar seen), its bars' top and bottom, and where its bars start and end along the ticks.
 struct StripDrawn {
     std::vector<int> lengths;
     double top = 1e9;
     double bottom = -1e9;
+    std::vector<std::pair<double, double>> spans;  // in pixels
 };
 
 StripDrawn read_strip(const Reading& reading, const std::vector<const Shape*>& bars,
@@ -889,12 +1066,27 @@ StripDrawn read_strip(const Reading& reading, const std::vector<const Shape*>& b
     for (const Shape* bar : bars) {
         EXPECT_EQ(bar->fill, reading.colour_of(queue.class_number, queue.level))
             << "strip " << name << " is not in its key colour";
-        EXPECT_NEAR(reading.along.value(bar->right()) - reading.along.value(bar->left()), 1.0, 0.1);
-        const long tick = std::lround(reading.along.value((bar->left() + bar->right()) / 2));
+        EXPECT_EQ(reading.hatching_over(*bar), reading.hatching_of(queue.class_number, queue.level))
+            << "strip " << name << " is not hatched as the key hatches it";
+        // The length after a tick runs from that tick to the next; the last, to the run's end.
+        const double from = reading.along.value(bar->left());
+        const double to = reading.along.value(bar->right());
+        const long tick = std::lround(from);
         if (tick < 0 || tick >= reading.ticks) {
             ADD_FAILURE() << "a bar of strip " << name << " off the ticks";
             continue;
         }
+        EXPECT_NEAR(from, static_cast<double>(tick), 0.05)
+            << "strip " << name << " steps off tick " << tick;
+        if (tick + 1 < reading.ticks) {
+            EXPECT_NEAR(to, static_cast<double>(tick + 1), 0.05)
+                << "strip " << name << " does not reach tick " << tick + 1;
+        } else {
+            EXPECT_GT(to, from + 0.2) << "strip " << name << "'s last length too short to see";
+            EXPECT_LE(to, static_cast<double>(tick) + 1.0)
+                << "strip " << name << " runs past the run";
+        }
+        strip.spans.emplace_back(bar->left(), bar->right());
         const double height = bar->bottom() - bar->top();
         const int length = queue.lengths.at(static_cast<std::size_t>(tick));
         if (length > 0 && *scale == 0) {
@@ -926,6 +1118,52 @@ bool dashed_line_at(const Reading& reading, double y) {
 
 // Each queue's strip: labelled, apart from the others, its bars the queue's length after each
 // tick on one scale, in its colour; the capacity a dashed line in each.
+// Whether some of the spans (pixels) start at `from`, some end at `to`, and together they
+// cover all between.
+bool runs_from_to(std::vector<std::pair<double, double>> spans, double from, double to) {
+    std::sort(spans.begin(), spans.end());
+    bool starts = false;
+    bool ends = false;
+    double reach = from;
+    for (const auto& [left, right] : spans) {
+        starts = starts || std::abs(left - from) <= 1.0;
+        ends = ends || std::abs(right - to) <= 1.0;
+        if (left <= reach + 0.5 && right > reach) {
+            reach = right;
+        }
+    }
+    return starts && ends && reach >= to - 1.0;
+}
+
+// A job's bar and its queue's strip start and end on the same ticks: the strip steps there.
+void check_strips_meet_bars(const Reading& reading, const std::vector<StripDrawn>& strips) {
+    const std::vector<const Shape*> bars = timeline_bars(reading);
+    for (const auto& [block, served] :
+         {std::pair<std::string, bool>{"served", true}, {"queued", false}}) {
+        for (const auto& row : reading.data.rows(block)) {
+            const int id = std::atoi(row.at(0).c_str());
+            const int class_number = std::atoi(row.at(1).c_str());
+            const int level = std::atoi(row.at(2).c_str());
+            if (served && row.at(3) == row.at(4)) {
+                continue;  // never in its queue after a tick
+            }
+            const Shape* bar = bar_in_row(reading, bars, id);
+            std::size_t q = 0;
+            while (q < reading.data.queues.size() &&
+                   (reading.data.queues[q].class_number != class_number ||
+                    reading.data.queues[q].level != level)) {
+                ++q;
+            }
+            if (bar == nullptr || q >= strips.size()) {
+                ADD_FAILURE() << "job " << id << " has no bar or no strip";
+                continue;
+            }
+            EXPECT_TRUE(runs_from_to(strips[q].spans, bar->left(), bar->right()))
+                << "job " << id << "'s strip does not start and end where its bar does";
+        }
+    }
+}
+
 void check_strips(const Reading& reading) {
     const auto labels = strip_labels(reading);
     const std::vector<Queue>& queues = reading.data.queues;
@@ -945,6 +1183,7 @@ void check_strips(const Reading& reading) {
                 << " overlap";
         }
     }
+    check_strips_meet_bars(reading, strips);
     if (!capacity_shown(reading.data) || scale == 0) {
         return;
     }
@@ -972,6 +1211,7 @@ TEST_P(LabPictureMeaning, SaysWhatTheRunDid) {
     ASSERT_NO_FATAL_FAILURE(read_job_axis(reading));
     check_key(reading);
     check_title(reading);
+    check_axis_ends(reading);
     check_bars(reading);
     check_refusals(reading);
     check_dispatches(reading);
@@ -994,11 +1234,13 @@ double contrast(const Rgb& one, const Rgb& other) {
     return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 
-// The key's line and marker for each class and level of a picture.
+// The key's sample for each class and level of a picture: its box's colour, the hatching over
+// it, and its marker.
 struct KeyStyle {
     Rgb color;
-    std::string dashes;
+    std::string hatching;
     int marker = -1;
+    bool operator==(const KeyStyle&) const = default;
 };
 
 std::map<std::pair<int, int>, KeyStyle> key_styles(const Picture& picture) {
@@ -1011,26 +1253,26 @@ std::map<std::pair<int, int>, KeyStyle> key_styles(const Picture& picture) {
                         &end) != 2) {
             continue;
         }
-        KeyStyle style;
-        for (const Line& line : picture.lines) {
-            if (line.plot == static_cast<int>(plot)) {
-                style.color = line.stroke;
-                style.dashes = line.dashes;
-                break;
+        KeyStyle& style = styles[{class_number, level}];
+        for (const Shape& shape : picture.shapes) {
+            if (shape.plot == static_cast<int>(plot)) {
+                if (shape.hatching.empty()) {
+                    style.color = shape.fill;
+                } else {
+                    style.hatching = shape.hatching;
+                }
             }
         }
         for (const Mark& mark : picture.marks) {
             if (mark.plot == static_cast<int>(plot)) {
                 style.marker = mark.shape;
-                break;
             }
         }
-        styles[{class_number, level}] = style;
     }
     return styles;
 }
 
-// Every class at each of six levels, so that each colour, dash and marker is drawn.
+// Every class at each of `levels` levels, so that each colour, hatching and marker is drawn.
 std::string all_places(int levels) {
     std::string jobs = "--jobs=";
     for (int class_number = 1; class_number <= 4; ++class_number) {
@@ -1042,19 +1284,25 @@ std::string all_places(int levels) {
     return jobs;
 }
 
-// Each class's levels are dark enough to read on white (3:1 at least), apart from each other in
-// greyscale by lightness or dashes, and the classes apart by their markers, not by lightness
-// alone; a class's level keeps its colour whatever the number of levels; a kind with no route
-// is marked as clearly.
+// Whether two levels' samples can be told apart: by their hatching, or by colours far enough
+// apart in lightness to tell in greyscale too.
+bool apart(const KeyStyle& one, const KeyStyle& two) {
+    return one.hatching != two.hatching || contrast(one.color, two.color) >= 1.4;
+}
+
+// Every colour is dark enough to read on white (3:1 at least); within a class, any two levels are
+// apart, up to four levels in use by colour alone, beyond that by hatching too; the classes are
+// apart by their markers, not by colour alone; the n-th level a class uses looks the same
+// whatever --levels; a kind with no route is marked as clearly.
 TEST(LabPictureColours, ReadableApartAndTheSameWhateverTheLevels) {
     if (MLQ_GNUPLOT_FOUND == 0) {
         GTEST_SKIP() << "gnuplot not found (Debian package gnuplot-nox)";
     }
-    constexpr int levels = 6;
-    const std::optional<Drawn> six =
-        draw({"--levels=" + std::to_string(levels), "--ticks=24", all_places(levels)});
-    ASSERT_TRUE(six);
-    const auto styles = key_styles(six->picture);
+    constexpr int levels = 9;
+    const std::optional<Drawn> many =
+        draw({"--levels=" + std::to_string(levels), "--ticks=40", all_places(levels)});
+    ASSERT_TRUE(many);
+    const auto styles = key_styles(many->picture);
     ASSERT_EQ(styles.size(), 4U * levels) << "a key entry for every class and level";
     const Rgb white{255, 255, 255};
     for (const auto& [place, style] : styles) {
@@ -1064,11 +1312,12 @@ TEST(LabPictureColours, ReadableApartAndTheSameWhateverTheLevels) {
     for (int class_number = 1; class_number <= 4; ++class_number) {
         for (int level = 1; level <= levels; ++level) {
             const KeyStyle& one = styles.at({class_number, level});
+            EXPECT_EQ(one.hatching.empty(), level <= 4)
+                << place_name(class_number, level) << ": hatched only beyond four levels in use";
             for (int other = level + 1; other <= levels; ++other) {
-                const KeyStyle& two = styles.at({class_number, other});
-                EXPECT_TRUE(contrast(one.color, two.color) >= 1.5 || one.dashes != two.dashes)
+                EXPECT_TRUE(apart(one, styles.at({class_number, other})))
                     << "levels " << level << " and " << other << " of class " << class_number
-                    << " look alike in greyscale";
+                    << " look alike";
             }
         }
     }
@@ -1079,24 +1328,39 @@ TEST(LabPictureColours, ReadableApartAndTheSameWhateverTheLevels) {
         }
         EXPECT_EQ(markers.size(), 4U) << "two classes share a marker at level " << level;
     }
-    // Fewer levels: each class's level keeps its colour.
+    // Fewer levels: each class's n-th level keeps its look.
     for (const int fewer : {1, 3}) {
         const std::optional<Drawn> drawn =
             draw({"--levels=" + std::to_string(fewer), "--ticks=12", all_places(fewer)});
         ASSERT_TRUE(drawn);
         for (const auto& [place, style] : key_styles(drawn->picture)) {
-            EXPECT_EQ(style.color, styles.at(place).color)
-                << place_name(place.first, place.second)
-                << " changes colour with --levels=" << fewer;
+            EXPECT_EQ(style, styles.at(place)) << place_name(place.first, place.second)
+                                               << " changes its look with --levels=" << fewer;
+        }
+    }
+    // Four levels in use of nine, far apart: each its own colour, none hatched.
+    const std::optional<Drawn> spread =
+        draw({"--levels=9", "--ticks=8", "--jobs=1:1,1:5,1:9,1:3,2:8,2:2"});
+    ASSERT_TRUE(spread);
+    const auto spread_styles = key_styles(spread->picture);
+    ASSERT_EQ(spread_styles.size(), 6U);
+    for (const auto& [place, style] : spread_styles) {
+        EXPECT_TRUE(style.hatching.empty()) << place_name(place.first, place.second);
+        for (const auto& [other, other_style] : spread_styles) {
+            EXPECT_TRUE(place.first != other.first || place == other ||
+                        contrast(style.color, other_style.color) >= 1.4)
+                << place_name(place.first, place.second) << " and "
+                << place_name(other.first, other.second) << " share a colour";
         }
     }
     // The mark of a kind with no route, beside the others.
     const std::optional<Drawn> no_route = draw({"--ticks=3", "--jobs=9"});
     ASSERT_TRUE(no_route);
-    const int keyed = no_route->picture.plot("refused: no route");
     bool found = false;
     for (const Mark& mark : no_route->picture.marks) {
-        if (mark.plot == keyed && keyed >= 0) {
+        const int plot = mark.plot;
+        if (plot >= 0 &&
+            no_route->picture.plots[static_cast<std::size_t>(plot)] == "refused: no route") {
             found = true;
             EXPECT_GE(contrast(mark.color, white), 3.0) << "the no route mark is too light";
         }
@@ -1118,10 +1382,20 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--capacity=1", "--ticks=15", "--serve-every=3", "--jobs=0,3,2,0,1"}},
         PictureCase{"RoundRobinOverFiveLevels",
                     {"--levels=5", "--ticks=24", "--jobs=1:1,1:3,1:5,2:2,2:4"}},
+        PictureCase{"RoundRobinOverFiveLevelsInUse",
+                    {"--levels=5", "--ticks=30", "--jobs=1:1,1:2,1:3,1:4,1:5,1:1"}},
+        PictureCase{"SevenLevelsOfOneClassHatched",
+                    {"--levels=7", "--ticks=24", "--jobs=1:1,1:2,1:3,1:4,1:5,1:6,1:7,2:1"}},
+        PictureCase{
+            "ClassesServedOnTheTickTheyCame",
+            {"--ticks=180", "--levels=4", "--capacity=5", "--jobs=1,2,2,3,2:3,3:4,0,2,1:4,3:1"}},
         PictureCase{"NeverFull", {"--capacity=-1", "--levels=2", "--ticks=16", "--jobs=1,3,0"}},
         PictureCase{"TwoTicks", {"--ticks=2"}},
         PictureCase{"AtThePicturesLimit",
                     {"--ticks=200", "--capacity=3", "--serve-every=1",
+                     "--jobs=1,2,3,0,1:2,4:1,2:3,7,1,1,3,3,2,0,1:3,4:2,4:3,1,2,3"}},
+        PictureCase{"AtThePicturesLimitWithWaits",
+                    {"--ticks=200", "--capacity=3", "--serve-every=2",
                      "--jobs=1,2,3,0,1:2,4:1,2:3,7,1,1,3,3,2,0,1:3,4:2,4:3,1,2,3"}}));
 
 }  // namespace

@@ -160,25 +160,56 @@ std::string ones(int count) {
 }
 
 const std::string ticks_range = "the number of ticks is a whole number from 1 to 10000";
+const std::string svg_only =
+    "FILE ends in .svg, the one format mlqlab draws; for PNG or PDF, convert it with "
+    "rsvg-convert (Debian package librsvg2-bin)";
 const std::string kind_range =
     "each job is a kind, a whole number from -2147483648 to 2147483647, or C:L";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, LabBadInput,
     testing::Values(
-        BadInput{"UnknownOption",
-                 {"--colour=red"},
-                 "--colour=red: unknown option, or the "
-                 "beginning of more than one"},
+        BadInput{"UnknownOption", {"--colour=red"}, "--colour=red: unknown option"},
         BadInput{"NameOnlyBeginsLikeAnOption",
                  {"--ticksx=5"},
-                 "--ticksx=5: unknown option, or "
-                 "the beginning of more than one"},
+                 "--ticksx=5: unknown option; did you mean --ticks?"},
+        BadInput{"NameOfAnOptionAndMore",
+                 {"--tables"},
+                 "--tables: unknown option; did you mean --table?"},
+        BadInput{
+            "OneLetterWrong", {"--tiks=10"}, "--tiks=10: unknown option; did you mean --ticks?"},
+        BadInput{
+            "TwoLettersSwapped", {"--jbos=1"}, "--jbos=1: unknown option; did you mean --jobs?"},
+        BadInput{
+            "TwoPairsSwapped", {"--vresoin"}, "--vresoin: unknown option; did you mean --version?"},
+        BadInput{"TwoLettersSwappedAndOneDropped",
+                 {"--jbo=1"},
+                 "--jbo=1: unknown option; did you mean --jobs?"},
+        BadInput{
+            "TwoEditsAway", {"--capcty=3"}, "--capcty=3: unknown option; did you mean --capacity?"},
+        BadInput{"ThreeEditsAwayIsNearNone", {"--capcy=3"}, "--capcy=3: unknown option"},
+        BadInput{"TwoAsNearAsEachOther",
+                 {"--stv"},
+                 "--stv: unknown option; did you mean --svg or --step?"},
+        BadInput{"TwoAsNearOnlyOneTakingAValue",
+                 {"--stv=a.svg"},
+                 "--stv=a.svg: unknown option; did you mean --svg?"},
         BadInput{"BeginningOfTwo",
                  {"--s=3"},
-                 "--s=3: unknown option, or the beginning of more "
-                 "than one"},
-        BadInput{"ShortOption", {"-t"}, "-t: unknown option, or the beginning of more than one"},
+                 "--s=3: the beginning of more than one option; did you mean --serve-every or "
+                 "--svg?"},
+        BadInput{"BeginningOfTwoOnlyOneTakingAValue",
+                 {"--t=10"},
+                 "--t=10: the beginning of more than one option; did you mean --ticks?"},
+        BadInput{"BeginningOfTwoWithoutAValue",
+                 {"--t"},
+                 "--t: the beginning of more than one option; did you mean --ticks or --table?"},
+        BadInput{"ShortOption", {"-t"}, "-t: unknown option; did you mean --ticks or --table?"},
+        BadInput{"ShortOptionNearNone", {"--ticks=3", "-x"}, "-x: unknown option"},
+        BadInput{"ShortOptionsTogether", {"--ticks=3", "-hx"}, "-hx: unknown option"},
+        BadInput{"LongOptionWithOneDash",
+                 {"-ticks=10"},
+                 "-ticks=10: unknown option; did you mean --ticks?"},
         BadInput{"ScenarioFileAfterAnOption",
                  {"--table", "scenario.mlq"},
                  "scenario.mlq: mlqlab takes options only"},
@@ -188,13 +219,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"FormatEmpty",
                  {"--table", "--format="},
                  "--format=: the format is markdown, csv or text"},
-        BadInput{
-            "FormatOfTheReport", {"--format=csv"}, "--format: give it with --table or --figures"},
+        BadInput{"FormatOfTheReport",
+                 {"--format=csv"},
+                 "--format=csv: give it with --table or --figures"},
         BadInput{"FormatOfThePicture",
-                 {"--gnuplot", "--format=text"},
-                 "--format: give it with --table or --figures"},
+                 {"--gnuplot", "--form", "text"},
+                 "--form text: give it with --table or --figures"},
         BadInput{"ArgumentAfterOptions", {"--table", "--", "x"}, "x: mlqlab takes options only"},
         BadInput{"ValueToAFlag", {"--table=yes"}, "--table=yes: this option takes no value"},
+        BadInput{"ValueToAShortenedFlag", {"--tab=yes"}, "--tab=yes: this option takes no value"},
         BadInput{
             "ValueToTheLastFlag", {"--version=now"}, "--version=now: this option takes no value"},
         BadInput{"JobsWithoutValue",
@@ -202,8 +235,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "--jobs: needs a value: --jobs=VALUE or --jobs "
                  "VALUE"},
         BadInput{"SvgWithoutValue", {"--svg"}, "--svg: needs a value: --svg=VALUE or --svg VALUE"},
+        BadInput{"ShortenedWithoutValue",
+                 {"--job"},
+                 "--job: needs a value: --jobs=VALUE or --jobs VALUE"},
         BadInput{"TicksNotANumber", {"--ticks=ten"}, "--ticks=ten: " + ticks_range},
-        BadInput{"TicksAsNextArgument", {"--ticks", "ten"}, "--ticks=ten: " + ticks_range},
+        BadInput{"TicksAsNextArgument", {"--ticks", "ten"}, "--ticks ten: " + ticks_range},
+        BadInput{"TicksShortened", {"--tick=ten"}, "--tick=ten: " + ticks_range},
         BadInput{"TicksZero", {"--ticks=0"}, "--ticks=0: " + ticks_range},
         BadInput{"TicksOnePastTheLimit", {"--ticks=10001"}, "--ticks=10001: " + ticks_range},
         BadInput{"TicksWithSpace", {"--ticks= 5"}, "--ticks= 5: " + ticks_range},
@@ -269,12 +306,19 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"ListOnePastTheLimit",
                  {"--jobs=" + ones(10001)},
                  "--jobs: item 10001, \"1\": a list holds at most 10000 jobs"},
-        BadInput{"JobsTwice", {"--jobs=9:9", "--jobs=1"}, "--jobs=1: this option is given twice"},
+        BadInput{"JobsTwice",
+                 {"--jobs=9:9", "--jobs=1"},
+                 "--jobs=1: this option is given twice, first as --jobs=9:9"},
         BadInput{"TicksTwice",
                  {"--ticks=3", "--ticks", "4"},
-                 "--ticks=4: this option is given "
-                 "twice"},
-        BadInput{"TableTwice", {"--table", "--table"}, "--table: this option is given twice"},
+                 "--ticks 4: this option is given twice, first as --ticks=3"},
+        BadInput{"TicksTwiceShortened",
+                 {"--ticks=10", "--tick=5"},
+                 "--tick=5: this option is given twice, first as --ticks=10"},
+        BadInput{"TableTwice",
+                 {"--table", "--table"},
+                 "--table: this option is given twice, first as --table"},
+        BadInput{"HelpTwice", {"-h", "--help"}, "--help: this option is given twice, first as -h"},
         BadInput{"TwoOutputs",
                  {"--table", "--figures"},
                  "--figures: give one of --table, "
@@ -286,6 +330,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"SvgOnePastItsLimit",
                  {"--ticks=201", "--svg=run.svg"},
                  "--ticks=201: the picture draws at most 200 jobs, one a tick"},
+        BadInput{"SvgOnePastItsLimitShortened",
+                 {"--tick", "201", "--svg=run.svg"},
+                 "--tick 201: the picture draws at most 200 jobs, one a tick"},
         BadInput{"GnuplotInputOnePastItsLimit",
                  {"--ticks=201", "--gnuplot"},
                  "--ticks=201: the picture draws at most 200 jobs, one a tick"},
@@ -320,7 +367,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"EmDash",
                  {"\u2014ticks=20"},
                  "\u2014ticks=20: begins with \"\u2014\", not the \"--\" of an option; did you "
-                 "mean --ticks=20?"},
+                 "mean --ticks?"},
         BadInput{"EnDashShortened",
                  {"\u2013tab"},
                  "\u2013tab: begins with \"\u2013\", not the \"--\" of an option; did you mean "
@@ -328,7 +375,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"TwoMinusSigns",
                  {"--ticks=3", "\u2212\u2212jobs=1,2"},
                  "\u2212\u2212jobs=1,2: begins with \"\u2212\", not the \"--\" of an option; "
-                 "did you mean --jobs=1,2?"},
+                 "did you mean --jobs?"},
         BadInput{"EnDashAndHyphen",
                  {"\u2013-figures"},
                  "\u2013-figures: begins with \"\u2013\", not the \"--\" of an option; did you "
@@ -338,21 +385,26 @@ INSTANTIATE_TEST_SUITE_P(
                  "\u2014colour: begins with \"\u2014\", not the \"--\" of an option"},
         BadInput{"DashLikeBeginningOfTwo",
                  {"\u2014s=3"},
-                 "\u2014s=3: begins with \"\u2014\", not the \"--\" of an option"},
-        BadInput{"PictureNamedPng",
-                 {"--svg=out.png"},
-                 "--svg=out.png: mlqlab draws SVG, its one picture format, so FILE is named *.svg"},
-        BadInput{"PictureNamedPdfInCapitals",
-                 {"--svg=Run.PDF"},
-                 "--svg=Run.PDF: mlqlab draws SVG, its one picture format, so FILE is named "
-                 "*.svg"},
-        BadInput{"PictureNamedOnlyItsEnding",
-                 {"--svg=.png"},
-                 "--svg=.png: mlqlab draws SVG, its one picture format, so FILE is named *.svg"},
-        BadInput{"PictureNamedJpeg",
-                 {"--svg=a/b.jpeg"},
-                 "--svg=a/b.jpeg: mlqlab draws SVG, its one picture format, so FILE is named "
-                 "*.svg"}),
+                 "\u2014s=3: begins with \"\u2014\", not the \"--\" of an option; did you mean "
+                 "--serve-every or --svg?"},
+        BadInput{"HyphensMistyped",
+                 {"\u2010\u2010tabel"},
+                 "\u2010\u2010tabel: begins with \"\u2010\", not the \"--\" of an option; did you "
+                 "mean --table?"},
+        BadInput{"FullWidthHyphen",
+                 {"\uff0d\uff0dfigures"},
+                 "\uff0d\uff0dfigures: begins with \"\uff0d\", not the \"--\" of an option; did "
+                 "you mean --figures?"},
+        BadInput{"PictureNamedPng", {"--svg=out.png"}, "--svg=out.png: " + svg_only},
+        BadInput{"PictureNamedPdfInCapitals", {"--svg=Run.PDF"}, "--svg=Run.PDF: " + svg_only},
+        BadInput{"PictureNamedOnlyItsEnding", {"--svg=.png"}, "--svg=.png: " + svg_only},
+        BadInput{"PictureNamedJpeg", {"--svg=a/b.jpeg"}, "--svg=a/b.jpeg: " + svg_only},
+        BadInput{"PictureWithoutAnEnding",
+                 {"--svg", "/nonexistent/run"},
+                 "--svg /nonexistent/run: " + svg_only},
+        BadInput{"PictureNamedSvgAndMore",
+                 {"--svg=/nonexistent/a.svgz"},
+                 "--svg=/nonexistent/a.svgz: " + svg_only}),
     mlq_test::RowName{});
 
 // A bad item is shown whole up to 60 bytes, and cut there with one "…" however long it is.
@@ -425,8 +477,10 @@ TEST_P(LabParsed, HoldsWhatWasGiven) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, LabParsed,
-    testing::Values(ParsedCase{"PictureNameShorterThanAnyEnding", {"--svg=a"}, "a", {}},
+    testing::Values(ParsedCase{"PictureNamedInCapitals", {"--svg=Run.SVG"}, "Run.SVG", {}},
                     ParsedCase{"PictureNamedOnlySvg", {"--svg=.svg"}, ".svg", {}},
+                    ParsedCase{
+                        "PictureNotNamedSvgButADevice", {"--svg", "/dev/null"}, "/dev/null", {}},
                     ParsedCase{"JobsOfEachKind",
                                {"--levels=4", "--jobs=1,2:3,-5,4:4"},
                                "",
@@ -463,13 +517,40 @@ TEST(LabParsed, SecondCommandLineStartsFromTheDefaults) {
     }
 }
 
-// --help is the committed text, whole: the routes, the limits and the exit statuses as a user
-// reads them.
+// --help, or -h, is the committed text, whole, as GNU programs have it: within 80 columns, and
+// one line an option, which begins with the option's name.
 TEST(LabPromises, HelpIsTheCommittedText) {
-    const Outcome help = run_lab({"--help"});
-    EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.err, "");
-    EXPECT_EQ(help.out, mlq_test::read_file(MLQLAB_HELP));
+    const std::string committed = mlq_test::read_file(MLQLAB_HELP);
+    for (const char* asked : {"--help", "-h"}) {
+        const Outcome help = run_lab({asked});
+        EXPECT_EQ(help.status, 0) << asked;
+        EXPECT_EQ(help.err, "") << asked;
+        EXPECT_EQ(help.out, committed) << asked;
+    }
+    const std::vector<std::string> lines = mlq_doc::lines_of(committed);
+    for (const std::string& line : lines) {
+        const auto columns = std::count_if(line.begin(), line.end(), [](char c) {
+            return (static_cast<unsigned char>(c) & 0xc0U) != 0x80U;
+        });
+        EXPECT_LE(columns, 80) << line;
+    }
+    // The options' lines are the ones indented, one for each option and none more.
+    std::size_t indented = 0;
+    for (const std::string& line : lines) {
+        indented += line.starts_with("  ") ? 1U : 0U;
+    }
+    std::size_t options = 0;
+    for (; mlq::option_name(options) != nullptr; ++options) {
+        const std::regex own_line("^  (-h, |    )--" + std::string(mlq::option_name(options)) +
+                                  "[= ].*");
+        EXPECT_EQ(std::ranges::count_if(lines,
+                                        [&own_line](const std::string& line) {
+                                            return std::regex_match(line, own_line);
+                                        }),
+                  1)
+            << mlq::option_name(options);
+    }
+    EXPECT_EQ(indented, options) << "an option's line goes on to another";
 }
 
 struct Accepted {
@@ -577,8 +658,20 @@ TEST(LabPromises, OptionsOfThePageAndHelpAreThoseTaken) {
          match != std::sregex_iterator(); ++match) {
         in_help.insert(match->str());
     }
+    // The names the page quotes on purpose as a user mistypes them, each taken for --ticks or
+    // answered with it.
+    for (const char* mistyped : {"--tick", "--tiks", "--t"}) {
+        EXPECT_EQ(in_page.erase(mistyped), 1U) << mistyped << " is no longer quoted";
+        const Outcome outcome = run_lab({std::string(mistyped) + "=10", "--help"});
+        EXPECT_TRUE(outcome.status == 0 ||
+                    outcome.err.find("did you mean --ticks?") != std::string::npos)
+            << mistyped << ": " << outcome.err;
+    }
     EXPECT_EQ(in_page, taken);
     EXPECT_EQ(in_help, taken);
+    // -h, the one short option, is named beside --help in both.
+    EXPECT_NE(page.find(".BR \\-h \", \" \\-\\-help"), std::string::npos);
+    EXPECT_NE(help.out.find("-h, --help"), std::string::npos);
     // And each is taken by the program, alone or with the value it needs (--help, given too,
     // keeps it from doing more).
     const ScratchDir dir;
@@ -600,14 +693,13 @@ TEST(LabPromises, HelpStatesTheLimitsAndDefaults) {
     const auto n = [](std::int32_t value) { return std::to_string(value); };
     for (const std::string& line :
          {"levels of each class, 1 to " + n(mlq::level_limit) + " (default " +
-              n(mlq::fixed_run.level_count) + ")",
+              n(mlq::fixed_run.level_count) + ")\n",
           "ticks to play, 1 to " + n(mlq::tick_limit) + " (default " +
-              n(mlq::fixed_run.tick_count) + ")",
-          "N from 1 to 2147483647\n                   (default " + n(mlq::fixed_run.serve_every) +
-              ")",
-          "never reached (default " + n(mlq::fixed_run.capacity) + ")",
-          "at most " + n(mlq::job_list_limit) + " items, separated by commas (default 1,2,3)",
-          "at most " + n(mlq::picture_job_limit) + " jobs"}) {
+              n(mlq::fixed_run.tick_count) + ")\n",
+          "dispatch on ticks 0, N, 2N, ... (default " + n(mlq::fixed_run.serve_every) + ")\n",
+          "below 0 no limit (default " + n(mlq::fixed_run.capacity) + ")\n",
+          "at most " + n(mlq::job_list_limit) + " kinds or C:L, by commas (default 1,2,3)\n",
+          "up to " + n(mlq::picture_job_limit) + " ticks\n"}) {
         EXPECT_NE(help.out.find(line), std::string::npos) << line << "\n" << help.out;
     }
 }
@@ -647,7 +739,7 @@ TEST(LabPromises, ExitStatusesAreThoseThePageStates) {
         {2, {"--svg=" + dir.path() + "/a.svg"}, &none, "without gnuplot"},
         {2, {"--svg=" + dir.path() + "/missing/a.svg"}, nullptr, "in a folder that is missing"},
         {2, {"--svg=" + dir.path()}, nullptr, "that is a folder"},
-        {2, {"--svg=a.png"}, nullptr, "named for another picture format"},
+        {2, {"--svg=a.png"}, nullptr, "whose name does not end in"},
         {2, {"--ticks=201", "--svg=a.svg"}, nullptr, "more than @MLQLAB_PICTURE_JOB_LIMIT@ ticks"},
         {2, {dir.path() + "/missing.mlq"}, nullptr, "a scenario file that cannot be read"},
     };
@@ -659,7 +751,8 @@ TEST(LabPromises, ExitStatusesAreThoseThePageStates) {
     }
 }
 
-// An output folder that cannot take the picture is refused before the run, with the reason.
+// An output folder that cannot take the picture is refused with the reason, and nothing is made
+// there.
 TEST(LabPicture, FolderThatCannotTakeThePictureIsRefusedWithItsReason) {
     const ScratchDir dir;
     const std::string file = dir.path() + "/file";
@@ -695,8 +788,7 @@ TEST(LabPicture, WithoutGnuplotIsRefused) {
         const Outcome outcome = run_lab({"--svg=" + target}, &environment);
         EXPECT_EQ(outcome.status, 2) << path;
         EXPECT_EQ(outcome.err, "mlqlab: --svg=" + target +
-                                   ": gnuplot is not on PATH (Debian package gnuplot-nox; see "
-                                   "mlqlab --help)\n");
+                                   ": gnuplot is not on PATH (Debian package gnuplot-nox)\n");
     }
     EXPECT_TRUE(names_in(dir.path()).empty());
 }
@@ -802,7 +894,7 @@ TEST_P(LabPictures, DrawQuietly) {
     }
     EXPECT_EQ(key, std::set<std::string>(row.key.begin(), row.key.end()));
     std::size_t rows = 0;
-    const std::regex label(R"(>job (\d+) \((no route|\d, \d+)\)<)");
+    const std::regex label(R"(>job (\d+) \((no route|\d, \d+|\d, \d+: no such level)\)<)");
     for (auto match = std::sregex_iterator(svg.begin(), svg.end(), label);
          match != std::sregex_iterator(); ++match) {
         EXPECT_EQ((*match)[1].str(), std::to_string(rows));
@@ -881,27 +973,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "capacity 4, 3 levels, 200 ticks, a dispatch every 7 ticks, jobs 1,2,3",
                     {"class 1 level 1", "class 2 level 1", "class 3 level 2"}}),
     mlq_test::RowName{});
-
-// Where the picture's temporary files would go once does not matter now: TMPDIR unset, empty or
-// long, the picture is drawn beside its file.
-TEST(LabPicture, TmpdirDoesNotMatter) {
-    if (MLQ_GNUPLOT_FOUND == 0) {
-        GTEST_SKIP() << "gnuplot not found (Debian package gnuplot-nox)";
-    }
-    const char* path = std::getenv("PATH");
-    for (const std::string& tmpdir :
-         {std::string(), std::string("TMPDIR="), "TMPDIR=/" + std::string(5000, 'x')}) {
-        const ScratchDir dir;
-        std::vector<std::string> environment{std::string("PATH=") + (path != nullptr ? path : "")};
-        if (!tmpdir.empty()) {
-            environment.push_back(tmpdir);
-        }
-        const Outcome outcome =
-            run_lab({"--ticks=4", "--svg=" + dir.path() + "/a.svg"}, &environment);
-        EXPECT_EQ(outcome.status, 0) << outcome.err;
-        EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"a.svg"});
-    }
-}
 
 // PATH unset: the C library's default path finds gnuplot where Debian puts it.
 TEST(LabPicture, PathUnsetFindsGnuplotInTheDefaultPath) {
@@ -1066,8 +1137,9 @@ TEST_F(DrawInProcess, FailuresLeaveNoFileDescriptorOpen) {
     EXPECT_EQ(names_in(dir()), (std::vector<std::string>{"failing", "gnuplot"}));
 }
 
-// Refused before gnuplot runs: told, status 2, and nothing left in the folder.
-TEST_F(DrawInProcess, RefusedBeforeGnuplotRuns) {
+// Refused once drawn, for a FILE that cannot be opened: told, status 2, and nothing left in the
+// folder.
+TEST_F(DrawInProcess, RefusedWhenFileCannotBeOpened) {
     setenv("PATH", dir().c_str(), 1);
     std::FILE* err = std::tmpfile();
     ASSERT_NE(err, nullptr);
@@ -1211,8 +1283,9 @@ const std::string& device_like(const std::string& system) {
 
 // FILE as a user means it, under two umasks: a new file gets the umask's permissions, an
 // existing one keeps its own, a device, a FIFO or a link to one is written through and stays
-// what it was, a link to a file stays a link; a folder, a missing folder or one that cannot be
-// written is refused before gnuplot runs, naming --svg and the reason.
+// what it was, whatever its name, a link to a file stays a link; a regular file not named *.svg
+// is refused and kept; a folder, a missing folder or one that cannot be written is refused,
+// naming --svg and the reason.
 TEST_P(LabPictureFile, IsWrittenAsAUserMeansIt) {
     const auto& [row, mask] = GetParam();
     const ScratchDir dir;
@@ -1279,6 +1352,12 @@ TEST_P(LabPictureFile, IsWrittenAsAUserMeansIt) {
     EXPECT_EQ(names_in(dir.path()), names) << "nothing else is left in the folder";
 }
 
+// What an existing file holds where the picture is to replace it: more than the picture, so that
+// what would be left of it shows.
+const char* const longer_than_the_picture =
+    "<svg>\n<title>an older picture, drawn for another scenario, and longer than the one that "
+    "is drawn now</title>\n</svg>\n";
+
 std::string made_file(const std::string& dir, const std::string& name, const char* text,
                       mode_t mode) {
     std::string path = dir + "/" + name;
@@ -1287,8 +1366,9 @@ std::string made_file(const std::string& dir, const std::string& name, const cha
     return path;
 }
 
-std::string made_link(const std::string& dir, const std::string& to) {
-    std::string path = dir + "/a.svg";
+std::string made_link(const std::string& dir, const std::string& to,
+                      const std::string& name = "a.svg") {
+    std::string path = dir + "/" + name;
     if (symlink(to.c_str(), path.c_str()) != 0) {
         ADD_FAILURE() << "no link: " << std::strerror(errno);
     }
@@ -1311,14 +1391,26 @@ std::vector<FileKindCase> file_kind_cases() {
                      0,
                      "",
                      {{"a.svg", "file new=picture"}}},
+        FileKindCase{"NewFileNamedInCapitals",
+                     [](const std::string& dir) { return dir + "/A.SVG"; },
+                     0,
+                     "",
+                     {{"A.SVG", "file new=picture"}}},
         FileKindCase{"ExistingFileKeepsItsMode",
-                     [](const std::string& dir) { return made_file(dir, "a.svg", "old", 0640); },
+                     [](const std::string& dir) {
+                         return made_file(dir, "a.svg", longer_than_the_picture, 0640);
+                     },
                      0,
                      "",
                      {{"a.svg", "file 0640=picture"}}},
+        FileKindCase{"ExistingFileNotNamedSvgIsKept",
+                     [](const std::string& dir) { return made_file(dir, "a.png", "old", 0644); },
+                     2,
+                     "mlqlab: --svg=@: " + svg_only + " (see mlqlab --help)\n",
+                     {{"a.png", "file 0644=old"}}},
         FileKindCase{"LinkToAFileStaysALink",
                      [](const std::string& dir) {
-                         made_file(dir, "real.svg", "old", 0604);
+                         made_file(dir, "real.svg", longer_than_the_picture, 0604);
                          return made_link(dir, "real.svg");
                      },
                      0,
@@ -1330,6 +1422,30 @@ std::vector<FileKindCase> file_kind_cases() {
             0,
             "",
             {{"a.svg", "link"}, {"/dev/null", "device"}}},
+        FileKindCase{
+            "LinkToAFileNotNamedSvg",
+            [](const std::string& dir) {
+                made_file(dir, "real.svg", longer_than_the_picture, 0644);
+                return made_link(dir, "real.svg", "out");
+            },
+            2,
+            "mlqlab: --svg=@: " + svg_only + " (see mlqlab --help)\n",
+            {{"out", "link"}, {"real.svg", std::string("file 0644=") + longer_than_the_picture}}},
+        FileKindCase{
+            "LinkToADeviceNotNamedSvg",
+            [](const std::string& dir) { return made_link(dir, device_like("/dev/null"), "out"); },
+            0,
+            "",
+            {{"out", "link"}, {"/dev/null", "device"}}},
+        FileKindCase{"FifoNotNamedSvg",
+                     [](const std::string& dir) {
+                         std::string path = dir + "/picture";
+                         mkfifo(path.c_str(), 0600);
+                         return path;
+                     },
+                     0,
+                     "",
+                     {{"picture", "fifo"}}},
         FileKindCase{"FifoIsWrittenThrough",
                      [](const std::string& dir) {
                          std::string path = dir + "/a.svg";
@@ -1373,6 +1489,18 @@ std::vector<FileKindCase> file_kind_cases() {
                      2,
                      refused_there + "No such file or directory\n",
                      {{"a.svg", "link"}, {"nowhere", "none"}}},
+        FileKindCase{
+            "FolderUnderAFile",
+            [](const std::string& dir) { return made_file(dir, "file", "old", 0644) + "/a.svg"; },
+            2,
+            refused_there + "Not a directory\n",
+            {{"file", "file 0644=old"}}},
+        FileKindCase{"ReadOnlyFile",
+                     [](const std::string& dir) { return made_file(dir, "a.svg", "old", 0444); },
+                     2,
+                     refused_there + "Permission denied\n",
+                     {{"a.svg", "file 0444=old"}},
+                     true},
         FileKindCase{
             "UnwritableFolder",
             [](const std::string& dir) { return made_folder(dir, "locked", 0555) + "/a.svg"; },
@@ -1466,10 +1594,7 @@ struct DrawFailure {
     std::string_view name;
     std::string gnuplot;  // the stand-in's script; empty for one that cannot be executed
     bool large = false;   // the scenario of large_picture_args, not mlqsim's run
-    int resource = -1;    // a limit set before mlqlab starts
-    rlim_t limit = 0;
-    int status = 1;
-    std::string said;  // on standard error, FILE written as @
+    std::string said;     // on standard error, FILE written as @
 };
 
 void PrintTo(const DrawFailure& row, std::ostream* out) {
@@ -1478,59 +1603,63 @@ void PrintTo(const DrawFailure& row, std::ostream* out) {
 
 class LabDrawFailure : public testing::TestWithParam<DrawFailure> {};
 
-// Each way the picture can fail to be drawn or written ends with its status and its words, in
-// time, with nothing left beside FILE.
-TEST_P(LabDrawFailure, IsToldAndLeavesNothing) {
+// Each way gnuplot can fail to draw the picture ends with status 1 and its words, in time, and
+// leaves FILE as it was: not made when it was missing, untouched when it held a file.
+TEST_P(LabDrawFailure, IsToldAndLeavesFileAsItWas) {
     const DrawFailure& row = GetParam();
-    const ScratchDir dir;
-    const std::string bin = dir.path() + "/bin";
-    ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
-    fake_gnuplot(bin, row.gnuplot.empty() ? drawing_gnuplot : row.gnuplot);
-    if (row.gnuplot.empty()) {
-        ASSERT_EQ(chmod((bin + "/gnuplot").c_str(), 0644), 0);
+    for (const bool existing : {false, true}) {
+        const ScratchDir dir;
+        const std::string bin = dir.path() + "/bin";
+        ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
+        fake_gnuplot(bin, row.gnuplot.empty() ? drawing_gnuplot : row.gnuplot);
+        if (row.gnuplot.empty()) {
+            ASSERT_EQ(chmod((bin + "/gnuplot").c_str(), 0644), 0);
+        }
+        const std::string file =
+            existing ? made_file(dir.path(), "a.svg", "old", 0640) : dir.path() + "/a.svg";
+        std::vector<std::string> args =
+            row.large ? large_picture_args() : std::vector<std::string>{};
+        args.push_back("--svg=" + file);
+        const std::vector<std::string> environment = path_only(bin);
+        const Outcome outcome = run_lab(args, &environment);
+        EXPECT_EQ(outcome.status, 1) << existing;
+        EXPECT_EQ(outcome.err, with_file(row.said, file)) << existing;
+        EXPECT_EQ(outcome.out, "");
+        if (existing) {
+            EXPECT_EQ(kind_of(file), "file 0640");
+            EXPECT_EQ(mlq_test::read_file(file), "old");
+            EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"a.svg", "bin"}));
+        } else {
+            EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"bin"});
+        }
     }
-    const std::string file = dir.path() + "/a.svg";
-    std::vector<std::string> args = row.large ? large_picture_args() : std::vector<std::string>{};
-    args.push_back("--svg=" + file);
-    const Outcome outcome = run_lab_limited(args, path_only(bin), row.resource, row.limit);
-    EXPECT_EQ(outcome.status, row.status);
-    EXPECT_EQ(outcome.err, with_file(row.said, file));
-    EXPECT_EQ(outcome.out, "");
-    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"bin"});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, LabDrawFailure,
     testing::Values(
-        DrawFailure{"GnuplotNotExecutable", "", false, -1, 0, 1,
+        DrawFailure{"GnuplotNotExecutable", "", false,
                     "mlqlab: --svg=@: cannot start gnuplot: Permission denied\n"},
         DrawFailure{"GnuplotFailsEarlyOnALargeInput",
-                    "head -c 65536 >/dev/null; echo 'line 1200: too much' >&2; exit 1", true, -1, 0,
-                    1, cannot_draw + "; it said:\nline 1200: too much\n"},
+                    "head -c 65536 >/dev/null; echo 'line 1200: too much' >&2; exit 1", true,
+                    cannot_draw + "; it said:\nline 1200: too much\n"},
         DrawFailure{"GnuplotStopsReadingALargeInput",
-                    "head -c 65536 >/dev/null; printf '<svg></svg>\\n'", true, -1, 0, 1,
+                    "head -c 65536 >/dev/null; printf '<svg></svg>\\n'", true,
                     cannot_draw + " (it ended before it had read all of its input); it said:\n"},
-        DrawFailure{"GnuplotWritesNothing", "cat >/dev/null", false, -1, 0, 1,
+        DrawFailure{"GnuplotWritesNothing", "cat >/dev/null", false,
                     cannot_draw + " (it wrote nothing); it said:\n"},
-        DrawFailure{"GnuplotEndedBySignal", "cat >/dev/null; kill -SEGV $$", false, -1, 0, 1,
+        DrawFailure{"GnuplotEndedBySignal", "cat >/dev/null; kill -SEGV $$", false,
                     cannot_draw + " (it was ended by Segmentation fault); it said:\n"},
         DrawFailure{"MessagesOver8KiB",
-                    "cat >/dev/null; head -c 10000 /dev/zero | tr '\\0' m >&2; exit 2", false, -1,
-                    0, 1,
+                    "cat >/dev/null; head -c 10000 /dev/zero | tr '\\0' m >&2; exit 2", false,
                     cannot_draw + "; it said:\n" + std::string(8192, 'm') +
                         "\nmlqlab: the rest of gnuplot's messages is left out\n"},
         // Messages of exactly the limit are whole; a single byte is a message too.
         DrawFailure{"MessagesOfExactly8KiB",
                     "cat >/dev/null; head -c 8191 /dev/zero | tr '\\0' m >&2; echo >&2; exit 2",
-                    false, -1, 0, 1, cannot_draw + "; it said:\n" + std::string(8191, 'm') + "\n"},
-        DrawFailure{"MessageOfOneByte", "cat >/dev/null; printf x >&2; exit 1", false, -1, 0, 1,
-                    cannot_draw + "; it said:\nx"},
-        DrawFailure{"FileSizeLimitOnTheInput", drawing_gnuplot, false, RLIMIT_FSIZE, 4096, 1,
-                    "mlqlab: --svg=@: cannot hand gnuplot its input: File too large\n"},
-        DrawFailure{"FileSizeLimitOnThePicture",
-                    "ulimit -S -f unlimited; cat >/dev/null; printf '<svg>'; head -c 100000 "
-                    "/dev/zero | tr '\\0' x; printf '</svg>\\n'",
-                    false, RLIMIT_FSIZE, 65536, 1, "mlqlab: cannot write @: File too large\n"}),
+                    false, cannot_draw + "; it said:\n" + std::string(8191, 'm') + "\n"},
+        DrawFailure{"MessageOfOneByte", "cat >/dev/null; printf x >&2; exit 1", false,
+                    cannot_draw + "; it said:\nx"}),
     mlq_test::RowName{});
 
 struct GnuplotSees {

@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"OptionTwiceOnTheCommandLine",
                 "ticks = 20\n",
                 {"--ticks=3", "--ticks=4"},
-                "mlqlab: --ticks=4: this option is given twice" + see_help},
+                "mlqlab: --ticks=4: this option is given twice, first as --ticks=3" + see_help},
         BadFile{"SecondFile",
                 "ticks = 20\n",
                 {"other.mlq"},

@@ -638,13 +638,16 @@ TEST(LabPictureInput, IsTheRunsDataThenTheScript) {
     const std::string data =
         input.substr(begin, input.size() - mlq::run_script.size() - begin) + "SCRIPT\n";
     EXPECT_EQ(data,
-              "ticks = 3\ncapacity = 1\nlongest = 1\n"
+              "ticks = 3\nlevels = 1\ncapacity = 1\nlongest = 1\n"
               "title = \"capacity 1, 1 level, 3 ticks, a dispatch every 2 ticks, jobs 1\"\n"
               "label_chars = 12\nserved_count = 2\nqueued_count = 0\nrefused_count = 1\n"
               "full_count = 1\nno_route_count = 0\nno_level_count = 0\n"
               "serving_count = 2\nidle_count = 0\nfull_word = \"queue full\"\n"
-              "no_route_word = \"no route\"\nno_level_word = \"no such level\"\nused_classes = "
-              "\"1\"\nused_levels = \"1\"\n"
+              "no_route_word = \"no route\"\nno_level_word = \"no such level\"\n"
+              "array tones[16] = [0x508DFF, 0x0074CF, 0x0053AC, 0x00338B, 0xE37100, 0xB55800, "
+              "0x884100, 0x5D2B00, 0xFF39B9, 0xD90098, 0xA40072, 0x72004E, 0x00A828, 0x00851E, "
+              "0x006314, 0x00440A]\nrefusal_tone = 0xB82A1C\n"
+              "used_classes = \"1\"\nused_levels = \"1\"\n"
               "$jobs << EOD\n0 1 1 \"job 0 (1, 1)\"\n1 1 1 \"job 1 (1, 1)\"\n"
               "2 1 1 \"job 2 (1, 1)\"\nEOD\n"
               "$served << EOD\n0 1 1 0 0\n1 1 1 1 2\nEOD\n$queued << EOD\nEOD\n"
@@ -668,7 +671,8 @@ void PrintTo(const InputCase& row, std::ostream* out) {
 class LabPictureFacts : public testing::TestWithParam<InputCase> {};
 
 // The input states what the run did where the other scenarios have none of it: a job with no
-// route labelled so, and dispatches that found every queue empty counted.
+// route labelled so, one routed beyond the levels labelled with its route and marked, and
+// dispatches that found every queue empty counted.
 TEST_P(LabPictureFacts, AreInTheInput) {
     const InputCase& row = GetParam();
     const mlq::Scenario scenario{
@@ -679,20 +683,27 @@ TEST_P(LabPictureFacts, AreInTheInput) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, LabPictureFacts,
-                         testing::Values(InputCase{"NoRoute",
-                                                   {kind(9)},
-                                                   4,
-                                                   1,
-                                                   {"0 0 0 \"job 0 (no route)\"",
-                                                    "refused_count = 1", "no_route_count = 1"}},
-                                         InputCase{"EveryDispatchFindsNothing",
-                                                   {kind(1)},
-                                                   0,
-                                                   3,
-                                                   {"serving_count = 0", "idle_count = 2",
-                                                    "full_count = 3"}}),
-                         mlq_test::RowName{});
+INSTANTIATE_TEST_SUITE_P(
+    Table, LabPictureFacts,
+    testing::Values(InputCase{"NoRoute",
+                              {kind(9)},
+                              4,
+                              1,
+                              {"0 0 0 \"job 0 (no route)\"", "refused_count = 1",
+                               "no_route_count = 1"}},
+                    // Kind 0's route, class 2 level 2, beyond one level:
+                    // labelled with it, and marked as no such level.
+                    InputCase{"RouteBeyondTheLevels",
+                              {kind(0)},
+                              4,
+                              1,
+                              {"0 2 2 \"job 0 (2, 2: no such level)\"", "no_level_count = 1"}},
+                    InputCase{"EveryDispatchFindsNothing",
+                              {kind(1)},
+                              0,
+                              3,
+                              {"serving_count = 0", "idle_count = 2", "full_count = 3"}}),
+    mlq_test::RowName{});
 
 }  // namespace
 

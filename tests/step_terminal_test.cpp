@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -344,6 +345,83 @@ TEST_P(StepColour, FollowsNoColorAndTheTerminal) {
     // The marks that do not rest on colour are there in every form: the memory's level in
     // reverse video.
     EXPECT_TRUE(std::regex_search(styled, std::regex(R"(\x1b\[([0-9]+;)*7[;m])"))) << styled;
+}
+
+// The picture's tones, four a class, as mlqlab --gnuplot hands them to gnuplot.
+std::vector<std::array<int, 3>> picture_tones() {
+    const ScratchDir dir;
+    const std::string out = dir.path() + "/input";
+    const std::ofstream none(dir.path() + "/none");
+    const pid_t child =
+        mlq_test::start_program(MLQLAB_PATH, {"--gnuplot"}, mlq_test::to_path(dir.path() + "/none"),
+                                mlq_test::to_path(out), mlq_test::to_path(out + ".err"));
+    if (child == -1 || mlq_test::wait_for_exit(child, screen_limit) != 0) {
+        return {};
+    }
+    const std::string input = mlq_test::read_file(out);
+    std::smatch array;
+    if (!std::regex_search(input, array, std::regex(R"(\narray tones\[16\] = \[([^\]]*)\])"))) {
+        return {};
+    }
+    std::vector<std::array<int, 3>> tones;
+    const std::string list = array[1];
+    static const std::regex hex("0x([0-9A-Fa-f]{6})");
+    for (std::sregex_iterator at(list.begin(), list.end(), hex), end; at != end; ++at) {
+        const long rgb = std::strtol((*at)[1].str().c_str(), nullptr, 16);
+        tones.push_back({static_cast<int>(rgb >> 16), static_cast<int>((rgb >> 8) & 0xFF),
+                         static_cast<int>(rgb & 0xFF)});
+    }
+    return tones;
+}
+
+// The colour that a terminal of 256 colours shows for `index` (16 to 255), as xterm's palette
+// has it.
+std::array<int, 3> colour_of_256(int index) {
+    if (index >= 232) {
+        const int grey = 8 + 10 * (index - 232);
+        return {grey, grey, grey};
+    }
+    const auto level = [](int step) { return step == 0 ? 0 : 55 + 40 * step; };
+    return {level((index - 16) / 36), level((index - 16) / 6 % 6), level((index - 16) % 6)};
+}
+
+int distance(const std::array<int, 3>& one, const std::array<int, 3>& other) {
+    int sum = 0;
+    for (std::size_t channel = 0; channel < 3; ++channel) {
+        sum += (one[channel] - other[channel]) * (one[channel] - other[channel]);
+    }
+    return sum;
+}
+
+// On a terminal of 256 colours each class's heading is in a colour near its lightest tone in
+// the picture: nearer to it than to any tone of another class.
+TEST(StepColours, AreThePictures) {
+    if (!has_tmux()) {
+        GTEST_SKIP() << "tmux not found (Debian package tmux)";
+    }
+    const std::vector<std::array<int, 3>> tones = picture_tones();
+    ASSERT_EQ(tones.size(), 16U) << "no tones in mlqlab --gnuplot";
+    Tmux tmux(80, 24);
+    ASSERT_TRUE(tmux.start({"--step"}));
+    ASSERT_TRUE(tmux.wait_to_show("class 4"));
+    const std::string styled = tmux.screen(true);
+    for (int class_number = 1; class_number <= 4; ++class_number) {
+        std::smatch heading;
+        ASSERT_TRUE(std::regex_search(
+            styled, heading,
+            std::regex(R"(\x1b\[38;5;([0-9]+)mclass )" + std::to_string(class_number))))
+            << "class " << class_number << "'s heading has no colour of 256: " << styled;
+        const std::array<int, 3> shown = colour_of_256(std::stoi(heading[1]));
+        const std::size_t own = 4 * static_cast<std::size_t>(class_number - 1);
+        for (std::size_t tone = 0; tone < tones.size(); ++tone) {
+            EXPECT_TRUE(tone / 4 == own / 4 ||
+                        distance(shown, tones[own]) < distance(shown, tones[tone]))
+                << "class " << class_number << " in --step looks more like class " << tone / 4 + 1
+                << " of the picture";
+        }
+        EXPECT_LT(distance(shown, tones[own]), 3 * 48 * 48)
+            << "class " << class_number << " in --step is far from its colour in the picture";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

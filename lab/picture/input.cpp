@@ -1,9 +1,11 @@
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <string_view>
 #include <utility>
 
 #include "lab/picture/picture.hpp"
+#include "lab/record/colours.hpp"
 #include "lab/record/reason.hpp"
 
 namespace mlq {
@@ -40,18 +42,22 @@ void add_words(std::string& text, std::string_view name, std::string_view words)
     text.append("\"\n");
 }
 
-// The label of job `id` beside its row, its quotes left out.
-std::string label_of(std::int32_t id, Place place) {
+// The label of job `tick`'s row, its quotes left out: "job 3 (2, 1)", "job 4 (no route)", or,
+// for a route to a level that the run does not have, "job 5 (2, 2: no such level)".
+std::string label_of(const TickRecord& tick) {
     std::string label = "job ";
-    add(label, id);
-    if (place.class_number == 0) {
+    add(label, tick.number);
+    if (tick.place.class_number == 0) {
         label += " (no route)";
         return label;
     }
     label += " (";
-    add(label, place.class_number);
+    add(label, tick.place.class_number);
     label += ", ";
-    add(label, place.level);
+    add(label, tick.place.level);
+    if (tick.refusal == Refusal::no_such_level) {
+        label.append(": ").append(refusal_word(Refusal::no_such_level));
+    }
     label += ')';
     return label;
 }
@@ -90,7 +96,7 @@ Fates count_fates(const Run& run, const std::vector<std::int32_t>& served) {
         ++fates.refusals[static_cast<std::size_t>(tick.refusal)];
         fates.serving_ticks += tick.dispatched && tick.served >= 0 ? 1 : 0;
         fates.idle_ticks += tick.dispatched && tick.served < 0 ? 1 : 0;
-        fates.label_chars = std::max(fates.label_chars, label_of(tick.number, tick.place).size());
+        fates.label_chars = std::max(fates.label_chars, label_of(tick).size());
     }
     return fates;
 }
@@ -103,7 +109,7 @@ void add_jobs(std::string& text, const Run& run, const std::vector<std::int32_t>
         add(text, tick.place.class_number);
         text += ' ';
         add(text, tick.place.level);
-        text.append(" \"").append(label_of(tick.number, tick.place)).append("\"\n");
+        text.append(" \"").append(label_of(tick)).append("\"\n");
     }
     text += "EOD\n";
     // A job that has not left yet is still queued; one refused was never queued.
@@ -222,7 +228,8 @@ std::int64_t longest_queue(const Run& run) {
     for (std::size_t index = 0; index < run.queues.size(); ++index) {
         const Place place = queue_place(index, run.scenario.level_count);
         for (const TickRecord& tick : run.ticks) {
-            longest = std::max(longest, std::ssize(queue_after_tick(run, place, tick.number)));
+            longest = std::max<std::int64_t>(longest,
+                                             std::ssize(queue_after_tick(run, place, tick.number)));
         }
     }
     return longest;
@@ -268,6 +275,7 @@ std::string gnuplot_input(const Run& run, std::string_view title) {
     std::string text =
         "# The picture of a run of mlqlab: its sizes and data, then the script run.gp.\n";
     add_variable(text, "ticks", run.scenario.tick_count);
+    add_variable(text, "levels", run.scenario.level_count);
     add_variable(text, "capacity", run.scenario.capacity);
     add_variable(text, "longest", longest_queue(run));
     add_words(text, "title", picture_title(run.scenario, title));
@@ -288,6 +296,20 @@ std::string gnuplot_input(const Run& run, std::string_view title) {
           std::pair{"no_level_word", Refusal::no_such_level}}) {
         add_words(text, name, refusal_word(refusal));
     }
+    // The classes' tones, four a class, and the colour of a refusal that no class owns: the
+    // table that --step draws with too.
+    text += "array tones[";
+    add(text, static_cast<std::int64_t>(class_colours.size() * class_colours[0].tones.size()));
+    text += "] = [";
+    std::array<char, 16> hex{};
+    for (const ClassColours& colours : class_colours) {
+        for (const Rgb tone : colours.tones) {
+            std::snprintf(hex.data(), hex.size(), "0x%06X", static_cast<unsigned>(tone));
+            text.append(text.back() == '[' ? "" : ", ").append(hex.data());
+        }
+    }
+    std::snprintf(hex.data(), hex.size(), "0x%06X", static_cast<unsigned>(refusal_colour));
+    text.append("]\nrefusal_tone = ").append(hex.data()).append("\n");
     add_used(text, run);
     add_jobs(text, run, served);
     add_dispatches(text, run);

@@ -3,17 +3,13 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
-#include <climits>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <vector>
 
 namespace mlq {
@@ -26,10 +22,6 @@ constexpr std::size_t message_limit = 8192;
 // One line on `err`: "mlqlab: " and `text`.
 void say(std::FILE* err, const std::string& text) {
     std::fprintf(err, "mlqlab: %s\n", text.c_str());
-}
-
-std::string reason(int error) {
-    return std::strerror(error);
 }
 
 // A file descriptor, closed when this ends.
@@ -79,29 +71,6 @@ class SignalAction {
   private:
     int signal_;
     struct sigaction before_ {};
-};
-
-// SIGINT and SIGTERM held back for as long as this lives, then the caller's mask put back, so
-// that one that came meanwhile takes its course only then.
-class InterruptsHeld {
-  public:
-    InterruptsHeld() {
-        sigset_t both{};
-        sigemptyset(&both);
-        sigaddset(&both, SIGINT);
-        sigaddset(&both, SIGTERM);
-        sigprocmask(SIG_BLOCK, &both, &before_);
-    }
-    InterruptsHeld(const InterruptsHeld&) = delete;
-    InterruptsHeld& operator=(const InterruptsHeld&) = delete;
-    InterruptsHeld(InterruptsHeld&&) = delete;
-    InterruptsHeld& operator=(InterruptsHeld&&) = delete;
-    ~InterruptsHeld() {
-        sigprocmask(SIG_SETMASK, &before_, nullptr);
-    }
-
-  private:
-    sigset_t before_{};
 };
 
 // Writes all of `data` to `fd`; false with errno set.
@@ -155,7 +124,7 @@ std::vector<std::string> gnuplot_environment() {
 }
 
 // What gnuplot gave back once it ended.
-struct Finished {
+struct GnuplotRun {
     std::string_view step = "cannot hand gnuplot its input";  // what failed, when it did
     int status = 0;                                           // as waitpid tells it
     bool read_all = false;      // whether it read its input to the end
@@ -169,7 +138,7 @@ struct Finished {
 // there whole before it starts, and it can write all it wants without anyone reading, so there
 // is nothing to feed or drain meanwhile. It starts with every signal at its default and none
 // blocked, as a fresh process, whatever ours are. Returns 0, or the errno value of what failed.
-int run_gnuplot(std::string_view input, Finished& finished) {
+int run_gnuplot(std::string_view input, GnuplotRun& finished) {
     const Fd in(memory_file("mlqlab-input"));
     const Fd out(memory_file("mlqlab-picture"));
     const Fd messages(memory_file("mlqlab-messages"));
@@ -241,85 +210,8 @@ void name_picture(std::string& svg, std::string_view title) {
     svg.replace(at, named.size(), escaped);
 }
 
-// Where the picture goes: written through `path` itself, or renamed onto `file`.
-struct Target {
-    bool through;
-    std::string file;            // the regular file to replace or make, a link followed
-    std::optional<mode_t> mode;  // an existing file's permissions
-};
-
-// Where `path` puts the picture, or the errno value of why it cannot take one.
-int target_of(const std::string& path, Target& target) {
-    struct stat status {};
-    if (stat(path.c_str(), &status) == 0) {
-        if (S_ISDIR(status.st_mode)) {
-            return EISDIR;
-        }
-        if (!S_ISREG(status.st_mode)) {
-            target = Target{true, path, std::nullopt};
-            return 0;
-        }
-    } else if (errno != ENOENT) {
-        return errno;
-    }
-    target = Target{false, path, std::nullopt};
-    struct stat link {};
-    if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-        // A link to a regular file stays a link: the file it names is replaced. One that names
-        // nothing yet is refused rather than followed to make a file somewhere else.
-        std::array<char, PATH_MAX> real{};
-        if (realpath(path.c_str(), real.data()) == nullptr) {
-            return errno;
-        }
-        target.file = real.data();
-    }
-    if (S_ISREG(status.st_mode)) {
-        target.mode = status.st_mode & 0777;  // its permissions, not its set-id bits
-    }
-    const std::size_t slash = target.file.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : target.file.substr(0, slash + 1);
-    struct stat place {};
-    if (stat(folder.c_str(), &place) != 0) {
-        return errno;
-    }
-    if (!S_ISDIR(place.st_mode)) {
-        return ENOTDIR;
-    }
-    return access(folder.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
-}
-
-// Writes `picture` to where `target` says; false with errno set.
-bool put_in_place(const Target& target, std::string_view picture) {
-    if (target.through) {
-        Fd file(open(target.file.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC));
-        return file.get() >= 0 && write_all(file.get(), picture) && file.close_now();
-    }
-    const InterruptsHeld held;
-    std::string temporary = target.file + ".XXXXXX";
-    Fd file(mkostemp(temporary.data(), O_CLOEXEC));
-    if (file.get() < 0) {
-        return false;
-    }
-    mode_t mode = 0;
-    if (target.mode) {
-        mode = *target.mode;
-    } else {
-        const mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
-    }
-    if (fchmod(file.get(), mode) == 0 && write_all(file.get(), picture) && file.close_now() &&
-        rename(temporary.c_str(), target.file.c_str()) == 0) {
-        return true;
-    }
-    const int error = errno;
-    unlink(temporary.c_str());
-    errno = error;
-    return false;
-}
-
-// What a gnuplot that ended gave, as draw_picture's status.
-int judge(const Finished& finished, std::FILE* err) {
+// Whether gnuplot drew the picture: 0, or 1 once its failure is told with its messages.
+int told_failure(const GnuplotRun& finished, std::FILE* err) {
     const int status = finished.status;
     std::string failed;
     if (WIFSIGNALED(status)) {
@@ -345,29 +237,29 @@ int judge(const Finished& finished, std::FILE* err) {
 }  // namespace
 
 int draw_picture(const Run& run, const std::string& path, std::FILE* err, std::string_view title) {
-    const std::string named = "--svg=" + path;
-    Target target{};
-    if (const int error = target_of(path, target)) {
-        say(err, named + ": cannot write a file there: " + reason(error));
-        return 2;
-    }
     const std::string input = gnuplot_input(run, title);
-    // A file-size limit then fails a write with its reason, rather than ending mlqlab.
-    const SignalAction size_limit(SIGXFSZ, SIG_IGN);
-    Finished finished;
+    const std::string named = "--svg=" + path;
+    GnuplotRun finished;
     if (const int error = run_gnuplot(input, finished)) {
-        say(err,
-            named + (error == ENOENT ? ": gnuplot is not on PATH (Debian package "
-                                       "gnuplot-nox; see mlqlab --help)"
-                                     : ": " + std::string(finished.step) + ": " + reason(error)));
+        say(err, named + (error == ENOENT
+                              ? ": gnuplot is not on PATH (Debian package gnuplot-nox)"
+                              : ": " + std::string(finished.step) + ": " + std::strerror(error)));
         return error == ENOENT ? 2 : 1;
     }
-    if (const int judged = judge(finished, err)) {
-        return judged;
+    if (const int failed = told_failure(finished, err)) {
+        return failed;
     }
     name_picture(finished.picture, picture_title(run.scenario, title));
-    if (!put_in_place(target, finished.picture)) {
-        say(err, "cannot write " + path + ": " + reason(errno));
+    // Only now, with the picture whole, is FILE opened: as any program opens its output, so that
+    // the system follows a link, writes through a device or a FIFO, keeps the mode of a file it
+    // truncates and gives a new one what the umask leaves of rw-rw-rw-.
+    Fd file(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666));
+    if (file.get() < 0) {
+        say(err, named + ": cannot write a file there: " + std::strerror(errno));
+        return 2;
+    }
+    if (!write_all(file.get(), finished.picture) || !file.close_now()) {
+        say(err, "cannot write " + path + ": " + std::strerror(errno));
         return 1;
     }
     return 0;

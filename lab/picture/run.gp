@@ -1,33 +1,54 @@
 # Draws the picture of a run from what mlqlab writes before this script on gnuplot's standard
-# input: the run's sizes as variables and its data as inline blocks ($jobs, $served, $queued,
-# $refused, $serving, $idle, $queues). Above, one row per job from its offer to its service, and
-# the dispatches below the rows; beneath, one strip per queue that ever holds a job, with its
-# length after each tick. The SVG goes to standard output and scales to the window showing it.
+# input: the run's sizes, its colours and its data as variables and inline blocks ($jobs,
+# $served, $queued, $refused, $serving, $idle, $queues). Above, the key; then one row per job from
+# its offer to its service, and the dispatches below the rows; beneath, one strip per queue that
+# ever holds a job, with its length after each tick. The SVG goes to standard output and scales
+# to the window showing it.
 #
 # Every size and font is given, so that the same data give the same bytes. Each class has a hue
-# and a marker shape of its own, so that classes stay apart in greyscale too; within a class,
-# each level has its own lightness (level 1 lightest, three in turn) and dashes. Every colour is
-# dark enough to stand out on white (a contrast of 3:1 or more), and a class's level keeps its
-# colour whatever the number of levels. What became of a job is told by shape: a bar, an arrow,
-# a mark for each reason of a refusal. Only the data that are there are plotted, so that an empty
-# block (no refusal, no queue ever holding a job) draws quietly.
+# (tones, four a class, lightest first) and a marker shape of its own, drawn white on its jobs'
+# bars. Within a class the levels that the run uses take the class's tones in turn, so that up
+# to four are told apart by colour alone; the next ones take the tones again under a white
+# hatching of their own, on the bars, the strips and the key alike. What became of a job is
+# told by shape: a bar, an arrow, a mark for each reason of a refusal, none of them shaped as a
+# dispatch's mark. The key draws each of its samples with the chart's own plots, so that it
+# shows exactly what the chart shows. Only the data that are there are plotted, so that an
+# empty block (no refusal, no queue ever holding a job) draws quietly.
 
-# The colours, three levels a class in turn, level 1 first; class 0 is a kind with no route.
-array tones[13] = [0x2D8AFF, 0x1F5EBD, 0x143D7B, \
-                   0xDB6D00, 0x994C00, 0x643200, \
-                   0xF043B4, 0xA92F7E, 0x6F1F54, \
-                   0x2BA03B, 0x1E6F29, 0x14491B, \
-                   0xB82A1C]
-shade(c, l) = c == 0 ? tones[13] : tones[3 * (int(c) - 1) + (int(l) - 1) % 3 + 1]
-dashes(l) = (int(l) - 1) % 5 + 1
-# A class's marker: a circle, a square, a diamond, a pentagon.
-class_marker(c) = word("7 5 13 15", int(c)) + 0
+# The hatchings, gnuplot's fill patterns, drawn white over a tone.
+hatchings = "4 5 1 6 7"
 outline = "#222222"
 
-# The refusals' marks: a queue full, a kind with no route, a level the scenario does not have.
+# Each class's levels in use, ranked in level order: the rank chooses the tone and the hatching.
+array place_rank[4 * levels]
+array class_levels_used[4]
+do for [i = 1:4 * levels] {
+    place_rank[i] = 0
+}
+do for [c = 1:4] {
+    class_levels_used[c] = 0
+}
+do for [i = 1:words(used_classes)] {
+    c = word(used_classes, i) + 0
+    place_rank[levels * (c - 1) + word(used_levels, i) + 0] = class_levels_used[c]
+    class_levels_used[c] = class_levels_used[c] + 1
+}
+rank(c, l) = place_rank[levels * (int(c) - 1) + int(l)]
+shade(c, l) = tones[4 * (int(c) - 1) + rank(c, l) % 4 + 1]
+# 0 for none, else the hatching's place in `hatchings`.
+hatching(c, l) = rank(c, l) < 4 ? 0 : (rank(c, l) / 4 - 1) % words(hatchings) + 1
+pattern(h) = word(hatchings, h) + 0
+# A class's marker: a circle, a square, a diamond, a pentagon.
+class_marker(c) = word("7 5 13 15", int(c)) + 0
+marker_size = 0.7
+
+# The refusals' marks: a queue full, a kind with no route, a level the scenario does not have;
+# the dispatches' marks are triangles, which no refusal uses.
 full_mark = 2
 no_route_mark = 3
-no_level_mark = 10
+no_level_mark = 1
+served_mark = 9
+idle_mark = 8
 
 # The strips reach up to the capacity when that is near the longest queue; it is drawn only
 # then.
@@ -47,11 +68,24 @@ width = int((left_px + 7 * (ticks + 1.1)) / right) + 1
 width = width < 880 ? 880 : width
 left = left_px / width
 tick_px = width * (right - left) / (ticks + 1.1)
+dispatch_size = tick_px >= 9 ? 0.9 : tick_px / 10.0
+# Each dispatch that served a job is joined by a line to the end of that job's bar, a fainter
+# one where the dispatches are closer than 20 pixels, so that many of them do not cover the
+# chart.
+dispatches_apart = ticks * tick_px >= 20 * (serving_count + idle_count)
+dispatch_line_width = dispatches_apart ? "0.8" : "0.6"
+dispatch_line_colour = dispatches_apart ? "#C4C4C4" : "#DCDCDC"
+
+# The tick labels: every `step` ticks from 0, and the last tick, the regular one before it left
+# out when the two would touch.
 digits = strlen(sprintf("%d", ticks - 1))
 needed = digits * 7 + 12
 step = tick_px >= needed ? 1 : (2 * tick_px >= needed ? 2 : (5 * tick_px >= needed ? 5 : \
        (10 * tick_px >= needed ? 10 : (20 * tick_px >= needed ? 20 : 50))))
-dispatch_size = tick_px >= 9 ? 0.9 : tick_px / 10.0
+last_tick = ticks - 1
+last_regular = int(last_tick / step) * step
+last_regular = last_regular < last_tick && (last_tick - last_regular) * tick_px < needed ? \
+    last_regular - step : last_regular
 
 # The title, whole, in lines that fit the width, broken after a comma or a space.
 title_chars = int(width * 0.92 / 7.5)
@@ -72,18 +106,41 @@ do for [i = 1:strlen(wrapped)] {
     title_lines = title_lines + (wrapped[i:i] eq "\n" ? 1 : 0)
 }
 
-# The key: one entry for each class and level the run uses, then the shapes that the run
-# shows, filled column by column.
-key_entries = words(used_classes) + (served_count > 0) + (queued_count > 0) + (full_count > 0) + \
-    (no_route_count > 0) + (no_level_count > 0) + (serving_count > 0) + (idle_count > 0) + \
+# The key: one entry for each class and level the run uses, then the shapes that the run shows,
+# filled column by column; the refusals stay together in one column.
+class_entries = words(used_classes)
+refusal_entries = (full_count > 0) + (no_route_count > 0) + (no_level_count > 0)
+refusal_first = class_entries + (served_count > 0) + (queued_count > 0)
+key_entries = refusal_first + refusal_entries + (serving_count > 0) + (idle_count > 0) + \
     (capacity_shown && queue_count > 0)
-key_columns = int((width - 40) / 330)
+key_column_px = 330
+key_columns = int((width - 40) / key_column_px)
 key_rows = int((key_entries + key_columns - 1) / key_columns)
+key_pad(rows) = refusal_entries > 1 && refusal_first % rows + refusal_entries > rows ? \
+    rows - refusal_first % rows : 0
+while (key_rows < refusal_entries || key_entries + key_pad(key_rows) > key_rows * key_columns) {
+    key_rows = key_rows + 1
+}
+key_rows = key_rows < 1 ? 1 : key_rows
+key_pad_now = key_pad(key_rows)
+key_slots = key_entries + key_pad_now
+key_columns_used = int((key_slots + key_rows - 1) / key_rows)
+key_left = (width - key_columns_used * key_column_px) / 2.0
+# Where entry e (0 first) is: its column and row; its text ends at key_text_x, its sample
+# spans key_sample_px from key_sample_x.
+key_slot(e) = e < refusal_first ? e : e + key_pad_now
+key_column(e) = int(key_slot(e) / key_rows)
+key_row(e) = key_slot(e) % key_rows
+key_sample_px = 40
+key_text_x(e) = key_left + key_column(e) * key_column_px + key_column_px - key_sample_px - 24
+key_sample_x(e) = key_text_x(e) + 12
+key_row_px = 20
 
 # Heights in pixels: the title and key, the timeline (its rows and the dispatches' band), the
 # gap with its tick labels, the strips of the queues, and the labels below them.
 strip_px = queue_count == 0 ? 60 : (queue_count <= 4 ? 40 : (queue_count <= 8 ? 30 : 24))
-top_px = 24 + 18 * title_lines + 20 * key_rows
+key_top_px = 14 + 18 * title_lines
+top_px = key_top_px + key_row_px * key_rows + 10
 gap_px = 70
 panel_px = queue_count == 0 ? 60 : strip_px * queue_count
 bottom_px = 56
@@ -95,114 +152,195 @@ label_font_spec = sprintf(",%d", label_font)
 set encoding utf8
 set terminal svg size width,height dynamic font "Arial,12" background "white" name "mlq_run"
 
-right_edge = ticks + 0.4  # where the arrows of the jobs still queued end
-open_end = ticks - 0.4    # where their bars end
-mark = tick_px >= 15 ? 0.2 : 3.0 / tick_px  # half the width of a job served on the tick it
-                                          # came: 3 pixels at least
+# Along the ticks: a job served is drawn from its offer to its service; one still queued runs to
+# run_end, half a tick past the last, and its arrow beyond. A queue's length after a tick is drawn
+# from that tick to the next, so that a job's strip starts and ends where its bar does.
+run_end = ticks - 0.5
+right_edge = ticks + 0.4
 half = 0.3                # half the height of a bar
 band = ticks + 0.45       # the row of the dispatches' marks, below the last job
+# Half the width of a job served on the tick it came: 4 pixels at least, within its tick.
+short_half = tick_px >= 20 ? 0.2 : (4.0 / tick_px > 0.45 ? 0.45 : 4.0 / tick_px)
+bar_half(wait) = wait > 0 ? wait / 2.0 : short_half
+# A bar carries its class's marker only where its colour still shows on both sides of it.
+marker_px = 9.0 * marker_size
+carries_marker(wait) = 2 * bar_half(wait) * tick_px >= marker_px + 10
+strip_end(t) = t >= ticks - 1 ? run_end : t + 1
+# The arrow of a job still queued: as long as the room past run_end, 24 pixels at most, its
+# head 9 pixels long, or less on a short one.
+arrow_px = (right_edge - run_end) * tick_px > 24 ? 24 : (right_edge - run_end) * tick_px
+arrow_head_px = arrow_px >= 15 ? 9 : 0.6 * arrow_px
+arrow_head = sprintf("head filled size %g,25 lw 2.5 lc rgb outline dt solid", \
+    arrow_head_px / tick_px)
 
+$one << EOD
+0
+EOD
 set multiplot title wrapped noenhanced font ",14"
+
+# The key, as a plot of its own in pixels: each entry's samples and text are plots titled with
+# the entry, so that the picture names what each sample means.
+set lmargin at screen 0
+set rmargin at screen 1
+set tmargin at screen at(key_top_px)
+set bmargin at screen at(key_top_px + key_row_px * key_rows)
+set xrange [0:width]
+set yrange [key_rows - 0.5:-0.5]
+unset border
+unset xtics
+unset ytics
+unset key
+key_text(e, text) = sprintf('$one using (%g):(%d):("%s") with labels right font ",12" ' . \
+    'tc rgb "black" title "%s"', key_text_x(e), key_row(e), text, text)
+key_box = '$one using (%g):(%d):(%g):(%g) with boxxyerror fs solid 1 border lc rgb outline ' . \
+    'lw 0.5 lc rgb %d dt solid title "%s"'
+key_hatch = '$one using (%g):(%d):(%g):(%g) with boxxyerror fs transparent pattern %d ' . \
+    'noborder lc rgb "white" title "%s"'
+key_point = '$one using (%g):(%d) with points pt %d ps %g lw %g lc rgb "%s" title "%s"'
+key_bar_half = half * row / key_row_px
+keyed = ''
+e = 0
+do for [i = 1:class_entries] {
+    c = word(used_classes, i) + 0
+    l = word(used_levels, i) + 0
+    name = sprintf("class %d level %d", c, l)
+    x = key_sample_x(e) + key_sample_px / 2.0
+    keyed = keyed . ', ' . key_text(e, name) . ', ' . \
+        sprintf(key_box, x, key_row(e), key_sample_px / 2.0, key_bar_half, shade(c, l), name)
+    if (hatching(c, l) > 0) {
+        keyed = keyed . ', ' . sprintf(key_hatch, x, key_row(e), key_sample_px / 2.0, \
+            key_bar_half, pattern(hatching(c, l)), name)
+    }
+    keyed = keyed . ', ' . sprintf(key_point, x, key_row(e), class_marker(c), marker_size, 1, \
+        "white", name)
+    e = e + 1
+}
+if (served_count > 0) {
+    name = "from offer to service"
+    keyed = keyed . ', ' . key_text(e, name) . ', ' . sprintf('$one using (%g):(%d):(%g):(%g) ' . \
+        'with boxxyerror fs empty border lc rgb outline lw 0.5 lc rgb outline dt solid ' . \
+        'title "%s"', key_sample_x(e) + key_sample_px / 2.0, key_row(e), key_sample_px / 2.0, \
+        key_bar_half, name)
+    e = e + 1
+}
+if (queued_count > 0) {
+    name = "still queued at the end"
+    keyed = keyed . ', ' . key_text(e, name) . ', ' . sprintf('$one using (%g):(%d):(%g):(0) ' . \
+        'with vectors head filled size %g,25 lw 2.5 lc rgb outline dt solid title "%s"', \
+        key_sample_x(e) + key_sample_px - arrow_px, key_row(e), arrow_px, arrow_head_px, name)
+    e = e + 1
+}
+do for [reason = 1:3] {
+    if ((reason == 1 ? full_count : (reason == 2 ? no_route_count : no_level_count)) > 0) {
+        name = "refused: " . (reason == 1 ? full_word : (reason == 2 ? no_route_word : \
+            no_level_word))
+        keyed = keyed . ', ' . key_text(e, name) . ', ' . sprintf(key_point, \
+            key_sample_x(e) + key_sample_px / 2.0, key_row(e), \
+            reason == 1 ? full_mark : (reason == 2 ? no_route_mark : no_level_mark), \
+            reason == 3 ? 1.4 : 1.3, reason == 1 ? 2.5 : 2, \
+            reason == 2 ? sprintf("#%06X", refusal_tone) : outline, name)
+        e = e + 1
+    }
+}
+if (serving_count > 0) {
+    name = "a dispatch serves a job"
+    keyed = keyed . ', ' . key_text(e, name) . ', ' . sprintf('$one using (%g):(%d):(0):' . \
+        '(-0.5) with vectors nohead lw %s dt solid lc rgb "%s" title "%s"', \
+        key_sample_x(e) + key_sample_px / 2.0, key_row(e), dispatch_line_width, \
+        dispatch_line_colour, name) . ', ' . sprintf(key_point, \
+        key_sample_x(e) + key_sample_px / 2.0, key_row(e), served_mark, dispatch_size, 1, \
+        outline, name)
+    e = e + 1
+}
+if (idle_count > 0) {
+    name = "a dispatch finds every queue empty"
+    keyed = keyed . ', ' . key_text(e, name) . ', ' . sprintf(key_point, \
+        key_sample_x(e) + key_sample_px / 2.0, key_row(e), idle_mark, dispatch_size, 1.5, \
+        outline, name)
+    e = e + 1
+}
+if (capacity_shown && queue_count > 0) {
+    name = sprintf("capacity (%d)", capacity)
+    keyed = keyed . ', ' . key_text(e, name) . ', ' . sprintf('$one using (%g):(%d):(%g):(0) ' . \
+        'with vectors nohead lw 1.5 dt (6,3) lc rgb outline title "%s"', key_sample_x(e), \
+        key_row(e), key_sample_px, name)
+    e = e + 1
+}
+eval 'plot NaN notitle' . keyed
+
 set lmargin at screen left
 set rmargin at screen right
 set xrange [-0.7:right_edge]
-set xtics 0, step, ticks - 1 scale 0.6, 0 nomirror font ",11"
-set border 3 lc rgb outline
+set xtics 0, step, last_regular scale 0.6, 0 nomirror font ",11"
+if (last_regular < last_tick) {
+    set xtics add (sprintf("%d", last_tick) last_tick)
+}
+# The axis of ticks ends at the last tick.
+set border 2 lc rgb outline
+set arrow 1 from graph 0, graph 0 to first last_tick, graph 0 nohead lc rgb outline lw 1 front
 
 # The timeline, job 0 at the top.
 set tmargin at screen at(top_px)
 set bmargin at screen at(top_px + timeline_px)
 set yrange [ticks + 1:-0.6]
 set ytics scale 0 nomirror font label_font_spec
-set key at screen 0.5, at(16 + 18 * title_lines) center top vertical maxrows key_rows \
-    maxcols key_columns \
-    samplen 2.5 spacing 1.25 width 2 font ",12" noenhanced
 set xlabel "tick" offset 0,0.5
 timeline = '$jobs using (NaN):1:ytic(4) notitle'
+if (served_count > 0) {
+    timeline = timeline . ', $served using 5:(band - 0.4):(0):($1 + half - band + 0.4) ' . \
+        sprintf('with vectors nohead lw %s dt solid lc rgb "%s" notitle', \
+        dispatch_line_width, dispatch_line_colour)
+}
 if (serving_count > 0) {
-    timeline = timeline . ', $serving using 1:(band - 0.4):(0):(-0.2 - band) with vectors ' . \
-        'nohead lw 1 dt (2,4) lc rgb "#AAAAAA" notitle, ' . \
-        '$serving using 1:(band) with points pt 9 ps dispatch_size lc rgb outline notitle'
+    timeline = timeline . ', $serving using 1:(band) with points pt served_mark ' . \
+        'ps dispatch_size lc rgb outline notitle'
 }
 if (idle_count > 0) {
-    timeline = timeline . ', $idle using 1:(band) with points pt 8 ps dispatch_size lw 1.5 ' . \
-        'lc rgb outline notitle'
+    timeline = timeline . ', $idle using 1:(band) with points pt idle_mark ps dispatch_size ' . \
+        'lw 1.5 lc rgb outline notitle'
 }
 if (served_count > 0) {
-    timeline = timeline . ', $served using (($4+$5)/2):1:(($5-$4)/2+($4==$5?mark:0)):(half):' . \
-        '(shade($2,$3)) with boxxyerror fs solid 1 border lc rgb outline lc rgb variable ' . \
-        'dt solid notitle, ' . \
-        '$served using (($4+$5)/2):1:(class_marker($2)) with points pt variable ps 0.7 ' . \
-        'lc rgb "white" notitle'
+    timeline = timeline . ', $served using (($4+$5)/2):1:(bar_half($5-$4)):(half):' . \
+        '(shade($2,$3)) with boxxyerror fs solid 1 border lc rgb outline lw 0.5 ' . \
+        'lc rgb variable dt solid notitle, ' . \
+        'for [h=1:words(hatchings)] $served using (hatching($2,$3) == h ? ($4+$5)/2 : NaN):1:' . \
+        '(bar_half($5-$4)):(half) with boxxyerror fs transparent pattern pattern(h) noborder ' . \
+        'lc rgb "white" notitle, ' . \
+        '$served using (carries_marker($5-$4) ? ($4+$5)/2 : NaN):1:(class_marker($2)) ' . \
+        'with points pt variable ps marker_size lc rgb "white" notitle'
 }
 if (queued_count > 0) {
-    timeline = timeline . ', $queued using (($4+open_end)/2):1:((open_end-$4)/2):(half):' . \
-        '(shade($2,$3)) with boxxyerror fs solid 1 border lc rgb outline lc rgb variable ' . \
-        'dt solid notitle, ' . \
-        '$queued using (open_end):1:(right_edge-open_end):(0):(shade($2,$3)) with vectors ' . \
-        'head filled size 0.4,25 lw 2.5 lc rgb variable dt solid notitle, ' . \
-        '$queued using (($4+open_end)/2):1:(class_marker($2)) with points pt variable ps 0.7 ' . \
-        'lc rgb "white" notitle'
+    timeline = timeline . ', $queued using (($4+run_end)/2):1:((run_end-$4)/2):(half):' . \
+        '(shade($2,$3)) with boxxyerror fs solid 1 border lc rgb outline lw 0.5 ' . \
+        'lc rgb variable dt solid notitle, ' . \
+        'for [h=1:words(hatchings)] $queued using (hatching($2,$3) == h ? ($4+run_end)/2 : ' . \
+        'NaN):1:((run_end-$4)/2):(half) with boxxyerror fs transparent pattern pattern(h) ' . \
+        'noborder lc rgb "white" notitle, ' . \
+        '$queued using (run_end):1:(arrow_px / tick_px):(0) with vectors ' . \
+        arrow_head . ' notitle, ' . \
+        '$queued using (carries_marker(run_end-$4) ? ($4+run_end)/2 : NaN):1:' . \
+        '(class_marker($2)) with points pt variable ps marker_size lc rgb "white" notitle'
 }
 if (full_count > 0) {
-    timeline = timeline . ', $refused using 4:($5 == 1 ? $1 : NaN):(shade($2,$3)) with points ' . \
-        'pt full_mark ps 1.3 lw 2.5 lc rgb variable dt solid notitle'
+    timeline = timeline . ', $refused using 4:($5 == 1 ? $1 : NaN) with points ' . \
+        'pt full_mark ps 1.3 lw 2.5 lc rgb outline dt solid notitle'
 }
 if (no_route_count > 0) {
     timeline = timeline . ', $refused using 4:($5 == 2 ? $1 : NaN) with points ' . \
-        'pt no_route_mark ps 1.3 lw 2 lc rgb shade(0, 0) dt solid notitle'
+        'pt no_route_mark ps 1.3 lw 2 lc rgb refusal_tone dt solid notitle'
 }
 if (no_level_count > 0) {
     timeline = timeline . ', $refused using 4:($5 == 3 ? $1 : NaN) with points ' . \
-        'pt no_level_mark ps 1.2 lw 2 lc rgb outline dt solid notitle'
-}
-# The key's entries: a class and level by its colour, its class's marker and its level's dashes,
-# as its queue's strip and its jobs' bars show them.
-if (words(used_classes) > 0) {
-    timeline = timeline . ', for [i=1:words(used_classes)] NaN with linespoints ' . \
-        'lc rgb shade(word(used_classes, i) + 0, word(used_levels, i) + 0) ' . \
-        'dt dashes(word(used_levels, i)) pt class_marker(word(used_classes, i)) lw 3 ps 1 ' . \
-        'title sprintf("class %s level %s", word(used_classes, i), word(used_levels, i))'
-}
-if (served_count > 0) {
-    timeline = timeline . ', NaN with boxes fs empty border lc rgb outline lc rgb outline ' . \
-        'dt solid title "from offer to service"'
-}
-if (queued_count > 0) {
-    timeline = timeline . ', NaN with vectors head filled size 0.4,25 lw 2.5 dt solid ' . \
-        'lc rgb outline title "still queued at the end"'
-}
-if (full_count > 0) {
-    timeline = timeline . ', NaN with points pt full_mark ps 1.3 lw 2.5 lc rgb outline ' . \
-        'title "refused: " . full_word'
-}
-if (no_route_count > 0) {
-    timeline = timeline . ', NaN with points pt no_route_mark ps 1.3 lw 2 lc rgb shade(0, 0) ' . \
-        'title "refused: " . no_route_word'
-}
-if (no_level_count > 0) {
-    timeline = timeline . ', NaN with points pt no_level_mark ps 1.2 lw 2 lc rgb outline ' . \
-        'title "refused: " . no_level_word'
-}
-if (serving_count > 0) {
-    timeline = timeline . ', NaN with points pt 9 ps 0.9 lc rgb outline ' . \
-        'title "a dispatch serves a job"'
-}
-if (idle_count > 0) {
-    timeline = timeline . ', NaN with points pt 8 ps 0.9 lw 1.5 lc rgb outline ' . \
-        'title "a dispatch finds every queue empty"'
-}
-if (capacity_shown && queue_count > 0) {
-    timeline = timeline . ', NaN with lines lw 1.5 dt (6,3) lc rgb outline ' . \
-        'title sprintf("capacity (%d)", capacity)'
+        'pt no_level_mark ps 1.4 lw 2 lc rgb outline dt solid notitle'
 }
 eval 'plot ' . timeline
 
 # The queues, on the same ticks, a strip each, the first at the top; each strip is 0 to
 # panel_top jobs high, its bars the length after each tick.
-unset key
 base(q) = queue_count - q
 strip(q) = sprintf("class %s level %s", word(queue_classes, q), word(queue_levels, q))
+strip_class(q) = word(queue_classes, q) + 0
+strip_level(q) = word(queue_levels, q) + 0
 set tmargin at screen at(top_px + timeline_px + gap_px)
 set bmargin at screen at(top_px + timeline_px + gap_px + panel_px)
 set yrange [-0.1:(queue_count > 0 ? queue_count : 1)]
@@ -219,12 +357,16 @@ if (queue_count == 0) {
         tics = tics . sprintf('%s"%s" %g', q == 1 ? "" : ", ", strip(q), base(q) + 0.4)
     }
     eval 'set ytics scale 0 nomirror font ",11" (' . tics . ')'
+    strip_box = '$queues index (q-1) using (%s($2 > 0 ? ($1 + strip_end($1)) / 2 : NaN)):' . \
+        '(base(q) + $2 * strip_scale / 2):((strip_end($1) - $1) / 2):($2 * strip_scale / 2) ' . \
+        'with boxxyerror '
     panel = 'for [q=1:queue_count] base(q) with lines lw 1 lc rgb "#BBBBBB" notitle, ' . \
-        'for [q=1:queue_count] $queues index (q-1) using 1:($2 > 0 ? ' . \
-        'base(q) + $2 * strip_scale / 2 : NaN):(0.5):($2 * strip_scale / 2) with boxxyerror ' . \
-        'fs solid 1 noborder ' . \
-        'lc rgb shade(word(queue_classes, q) + 0, word(queue_levels, q) + 0) ' . \
-        'title "queue of " . strip(q)'
+        'for [q=1:queue_count] ' . sprintf(strip_box, '') . 'fs solid 1 noborder ' . \
+        'lc rgb shade(strip_class(q), strip_level(q)) title "queue of " . strip(q), ' . \
+        'for [q=1:queue_count] ' . \
+        sprintf(strip_box, 'hatching(strip_class(q), strip_level(q)) == 0 ? NaN : ') . \
+        'fs transparent pattern pattern(hatching(strip_class(q), strip_level(q)) + ' . \
+        '(hatching(strip_class(q), strip_level(q)) == 0)) noborder lc rgb "white" notitle'
     if (capacity_shown) {
         panel = panel . ', for [q=1:queue_count] base(q) + capacity * strip_scale with lines ' . \
             'lw 1.5 dt (6,3) lc rgb outline notitle'

@@ -8,26 +8,32 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "lab/record/colours.hpp"
 #include "lab/step/step.hpp"
 
 namespace mlq {
 
 namespace {
 
-// The colour of each class, as near as the terminal has it to the class's hue in the picture
-// (blue, orange, magenta, grey), with its 8-colour stand-in, and the colour of a refusal. Every
-// colour of the view is chosen here.
+// Each class in its lightest tone of the picture, as near as the terminal has it, and a
+// refusal in the picture's colour of one; every colour of the view is chosen here.
 struct Hue {
     short eight;
     short many;  // on a terminal of 256 colours
 };
-constexpr std::array<Hue, class_count> class_hues{{
-    {COLOR_BLUE, 25},
-    {COLOR_YELLOW, 172},
-    {COLOR_MAGENTA, 132},
-    {-1, 244},  // the terminal's own colour where it has no grey
-}};
-constexpr Hue alert_hue{COLOR_RED, 160};
+constexpr std::array<Hue, class_count> class_hues = [] {
+    std::array<Hue, class_count> hues{};
+    for (std::size_t index = 0; index < hues.size(); ++index) {
+        hues[index] =
+            Hue{class_colours[index].eight, nearest_of_256(class_colours[index].tones[0])};
+    }
+    return hues;
+}();
+constexpr Hue alert_hue{refusal_eight, nearest_of_256(refusal_colour)};
+static_assert(class_colours[0].eight == COLOR_BLUE && class_colours[1].eight == COLOR_YELLOW &&
+                  class_colours[2].eight == COLOR_MAGENTA &&
+                  class_colours[3].eight == COLOR_GREEN && refusal_eight == COLOR_RED,
+              "the eight colours are curses' own numbers");
 constexpr short alert_pair = class_count + 1;
 
 // The signal that asked the view to end, or 0. The handler only notes it; the loop, which
