@@ -438,6 +438,31 @@ std::string shown_value(std::string_view text) {
     return line;
 }
 
+namespace {
+
+// A first argument that is no option names a scenario file, which is read first; getopt_long
+// then reads the arguments after it, the file's name standing where the program's was.
+bool take_scenario_file(int& argc, char* const*& argv, LabOptions* options, std::FILE* err) {
+    if (argc < 2 || !names_scenario_file(argv[1])) {
+        return true;
+    }
+    if (!read_scenario_file(argv[1], options, err)) {
+        return false;
+    }
+    --argc;
+    ++argv;
+    return true;
+}
+
+// How option `name` was given, as a refusal names it: as typed, or where a scenario file set it.
+std::string given_as(const LabOptions& options, std::string_view name,
+                     const std::vector<std::string>& typed) {
+    const std::string& as_typed = typed[static_cast<std::size_t>(number_of(name))];
+    return name == "ticks" && as_typed.empty() ? options.ticks_place : as_typed;
+}
+
+}  // namespace
+
 bool parse_options(int argc, char* const* argv, LabOptions* options, std::FILE* err) {
     options->scenario = fixed_run;
     options->jobs.clear();
@@ -453,14 +478,8 @@ bool parse_options(int argc, char* const* argv, LabOptions* options, std::FILE* 
     options->question.clear();
     options->jobs_places.clear();
     options->ticks_place.clear();
-    // A first argument that is no option names a scenario file; getopt_long then reads the
-    // arguments after it, the file's name standing where the program's was.
-    if (argc > 1 && names_scenario_file(argv[1])) {
-        if (!read_scenario_file(argv[1], options, err)) {
-            return false;
-        }
-        --argc;
-        ++argv;
+    if (!take_scenario_file(argc, argv, options, err)) {
+        return false;
     }
     const std::vector<option> long_options = getopt_table();
     // Each option as it was first typed; empty while it is not given.
@@ -513,9 +532,7 @@ bool parse_options(int argc, char* const* argv, LabOptions* options, std::FILE* 
     const bool drawn = options->output == LabOutput::svg || options->output == LabOutput::gnuplot;
     if (drawn && options->scenario.tick_count > picture_job_limit) {
         return refuse(
-            err,
-            options->ticks_place.empty() ? typed[static_cast<std::size_t>(number_of("ticks"))]
-                                         : options->ticks_place,
+            err, given_as(*options, "ticks", typed),
             "the picture draws at most " + std::to_string(picture_job_limit) + " jobs, one a tick");
     }
     return true;
