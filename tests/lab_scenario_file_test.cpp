@@ -52,7 +52,7 @@ Outcome run_lab(const ScratchDir& dir, const std::vector<std::string>& args) {
 
 // Writes `text` into the file `name` of `dir`, and returns its path.
 std::string write_file(const ScratchDir& dir, const std::string& name, std::string_view text) {
-    const std::string path = dir.path() + "/" + name;
+    std::string path = dir.path() + "/" + name;
     std::ofstream(path, std::ios::binary) << text;
     return path;
 }

@@ -358,7 +358,7 @@ StepScreen step_screen(const Run& run, const StepView& view, int width) {
     // A scenario file's title and question, the same on every tick, head the screen.
     std::vector<ScreenLine> texts(view.title.empty() ? 0 : 1, {Span{view.title, Ink::heading, 0}});
     for (std::string_view rest = view.question; !rest.empty();) {
-        const std::size_t room = static_cast<std::size_t>(std::max(width, step_min_width));
+        const auto room = static_cast<std::size_t>(std::max(width, step_min_width));
         const std::size_t space = rest.size() <= room ? rest.size() : rest.rfind(' ', room);
         const std::size_t cut = space == std::string_view::npos || space == 0 ? room : space;
         texts.push_back({Span{std::string(rest.substr(0, cut)), Ink::plain, 0}});
