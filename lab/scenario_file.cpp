@@ -77,6 +77,18 @@ std::optional<std::size_t> characters(std::string_view text) {
     return count;
 }
 
+// `path` as a refusal names it: whole, however long, its control characters escaped as
+// shown_value escapes them.
+std::string shown_path(std::string_view path) {
+    std::string shown;
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        shown +=
+            byte < 0x20 || byte == 0x7f ? shown_value(std::string_view(&c, 1)) : std::string(1, c);
+    }
+    return shown;
+}
+
 // One setting as it was read: its name, the line it began on, its value's lines joined, and
 // for the jobs, the line of each item.
 struct Setting {
@@ -293,7 +305,7 @@ std::optional<std::string> contents(const char* path, std::size_t limit) {
 }  // namespace
 
 bool read_scenario_file(const char* path, LabOptions* options, std::FILE* err) {
-    const std::string shown = shown_value(path);
+    const std::string shown = shown_path(path);
     errno = 0;
     const std::optional<std::string> text = contents(path, scenario_file_limit);
     if (!text) {

@@ -263,6 +263,21 @@ INSTANTIATE_TEST_SUITE_P(
                 "mlqlab: FILE: longer than a scenario file's 1048576 bytes\n"}),
     mlq_test::RowName{});
 
+// The file is named whole, however long its path, and its control characters escaped.
+TEST(ScenarioFile, IsNamedByItsWholePath) {
+    const ScratchDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const std::string folder = dir.path() + "/" + std::string(80, 'f') + "\tg";
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    const std::string path = folder + "/ex.mlq";
+    write_file(dir, path.substr(dir.path().size() + 1), "tick = 3\n");
+    const Outcome outcome = run_lab(dir, {path});
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err, "mlqlab: " + dir.path() + "/" + std::string(80, 'f') +
+                               "\\tg/ex.mlq:1: \"tick\" is no setting; a scenario file sets "
+                               "capacity, levels, ticks, serve-every, jobs, title and question\n");
+}
+
 // A file that cannot be read is named with the reason.
 TEST(ScenarioFile, ThatCannotBeReadIsNamedWithItsReason) {
     const ScratchDir dir;
