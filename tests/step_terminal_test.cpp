@@ -13,10 +13,12 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "tests/support/helpers.hpp"
@@ -356,7 +358,10 @@ INSTANTIATE_TEST_SUITE_P(
     mlq_test::RowName{});
 
 // How the view ends, and what it leaves: the terminal's modes as they were before it, the
-// normal screen back, the cursor shown; ended by q with status 0, by a signal as that signal.
+// normal screen back with the lines above the view as they were, the cursor shown; ended by q
+// with status 0, by a signal as that signal. Each way out is taken on the size the view began
+// on, and after the window grew or shrank during the run, since a terminal that keeps the lines
+// of its normal screen through a resize then has two sizes to reconcile.
 struct Ending {
     std::string_view name;
     std::vector<std::string> keys;  // sent to end it, or none to send `signal`
@@ -364,17 +369,49 @@ struct Ending {
     std::string status;
 };
 
-class StepEnds : public testing::TestWithParam<Ending> {};
+struct Resize {
+    std::string_view name;
+    int width;  // to which the window changes during the run, or 0 for no change
+    int height;
+};
+
+void PrintTo(const Ending& row, std::ostream* out) {
+    *out << row.name;
+}
+void PrintTo(const Resize& row, std::ostream* out) {
+    *out << (row.width == 0 ? "not resized" : row.name);
+}
+
+class StepEnds : public testing::TestWithParam<std::tuple<Ending, Resize>> {};
+
+// Whether the view has been drawn again for a window `width` columns wide: its top line holds
+// the memory against the right edge.
+bool drawn_at_width(Tmux& tmux, int width) {
+    const auto deadline = std::chrono::steady_clock::now() + screen_limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::string top = tidy(tmux.screen());
+        const std::size_t end = top.find('\n');
+        if (end == static_cast<std::size_t>(width) && top.find("memory") < end) {
+            return true;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
 
 TEST_P(StepEnds, GiveTheTerminalBack) {
     if (!has_tmux()) {
         GTEST_SKIP() << "tmux not found (Debian package tmux)";
     }
-    const Ending& ending = GetParam();
+    const auto& [ending, resize] = GetParam();
     Tmux tmux(80, 24);
     ASSERT_TRUE(tmux.start({"--step"}));
     ASSERT_TRUE(tmux.wait_to_show("tick 0 of 0 to 29"));
     EXPECT_EQ(tmux.wait_for_pane("alternate_on", "1"), "1");
+    if (resize.width != 0) {
+        ASSERT_TRUE(tmux.resize(resize.width, resize.height));
+        ASSERT_TRUE(drawn_at_width(tmux, resize.width)) << tmux.screen();
+    }
     if (ending.keys.empty()) {
         const std::optional<std::string> pid = tmux.probe("pid");
         ASSERT_TRUE(pid.has_value());
@@ -395,16 +432,25 @@ TEST_P(StepEnds, GiveTheTerminalBack) {
     EXPECT_EQ(tmux.wait_for_pane("alternate_on", "0"), "0");
     EXPECT_EQ(tmux.wait_for_pane("cursor_flag", "1"), "1");
     EXPECT_EQ(tmux.wait_for_pane("keypad_cursor_flag", "0"), "0");
+    // The probe's line before the view, then its line after: nothing of the view is left
+    // between them or above them.
+    const std::string shell = "$ mlqlab --step\n$ " + ending.status + "\n";
+    EXPECT_EQ(tmux.wait_for(shell), shell);
 }
 
-INSTANTIATE_TEST_SUITE_P(Step, StepEnds,
-                         testing::Values(Ending{"ByQ", {"q"}, 0, "exit 0"},
-                                         Ending{
-                                             "ByQAfterMoving", {"End", "Left", "q"}, 0, "exit 0"},
-                                         Ending{"ByInterruptKey", {"C-c"}, 0, "signal 2"},
-                                         Ending{"BySigterm", {}, SIGTERM, "signal 15"},
-                                         Ending{"BySigint", {}, SIGINT, "signal 2"}),
-                         mlq_test::RowName{});
+INSTANTIATE_TEST_SUITE_P(
+    Step, StepEnds,
+    testing::Combine(testing::Values(Ending{"ByQ", {"q"}, 0, "exit 0"},
+                                     Ending{"ByQAfterMoving", {"End", "Left", "q"}, 0, "exit 0"},
+                                     Ending{"ByInterruptKey", {"C-c"}, 0, "signal 2"},
+                                     Ending{"BySigterm", {}, SIGTERM, "signal 15"},
+                                     Ending{"BySigint", {}, SIGINT, "signal 2"},
+                                     Ending{"BySighup", {}, SIGHUP, "signal 1"}),
+                     testing::Values(Resize{"", 0, 0}, Resize{"Enlarged", 120, 30},
+                                     Resize{"Shrunk", 60, 14})),
+    [](const testing::TestParamInfo<std::tuple<Ending, Resize>>& row) {
+        return std::string(std::get<0>(row.param).name) + std::string(std::get<1>(row.param).name);
+    });
 
 // A pseudo-terminal of the test's own, for a program that must see one on one stream.
 class PseudoTerminal {

@@ -268,6 +268,11 @@ int run_step(const Run& run, std::FILE* err) {
             step_key(run, step, class_rows(screen, LINES), &view);
         }
     }
+    // The view's screen is emptied before it is left: a terminal that reflows the lines of that
+    // screen when it gives back its normal one, after a change of size, would otherwise push some
+    // of them above the shell's lines.
+    erase();
+    refresh();
     endwin();
     delscreen(terminal);
     if (stop_signal != 0) {
