@@ -253,26 +253,39 @@ TEST_P(StepScreens, ShowWhatTheKeysAskFor) {
 INSTANTIATE_TEST_SUITE_P(
     Step, StepScreens,
     testing::Values(
-        // mlqsim's run on the classic terminal: the first tick, forward by each of the three
-        // keys for next, back, then a jump typed; then past the last tick and before the first.
+        // mlqsim's run on the classic terminal: the first tick's offer, then its service; on by
+        // each of the three keys for next, step by step, and a step back to an offer; a jump
+        // typed lands on the offer of a refusal, marked at its full queue, and then its service,
+        // where the queue has room again; then past the last tick and before the first.
         Played{"DefaultRunAt80x24",
                {"--step"},
                80,
                24,
                {{{}, "default-tick-0"},
-                {{"Right", "Space", "Enter", "Right", "Right", "Left"}, "default-tick-4"},
+                {{"Right"}, "default-tick-0-service"},
+                {{"Space", "Enter", "Right", "Right", "Right", "Right", "Right", "Right", "Left"},
+                 "default-tick-4"},
                 {{"1", "6", "g"}, "default-tick-16"},
+                {{"Right"}, "default-tick-16-service"},
                 {{"End"}, "default-tick-29"},
                 {{"Right"}, "default-past-the-last"},
                 {{"Home", "Left"}, "default-before-the-first"}}},
+        // Ticks shown whole, a tick a key, and then in two steps again from the next offer.
+        Played{"WholeTicks",
+               {"--step"},
+               80,
+               24,
+               {{{"w"}, "whole-tick-0"},
+                {{"Right", "Right"}, "whole-tick-2"},
+                {{"w", "Right"}, "two-steps-tick-3"}}},
         // A larger terminal shows longer queues whole; an overflowing queue ends in a count.
         Played{"LongQueuesAt120x30",
                {"--step", "--capacity=-1", "--ticks=60", "--serve-every=5", "--jobs=1,2,2,2"},
                120,
                30,
                {{{"5", "9", "Enter"}, "long-queues-tick-59"}}},
-        // Five levels do not fit in 16 lines: the rule says which lines are shown, and the
-        // classes scroll by line and by page.
+        // Five levels of three classes do not fit in 16 lines: the rule says which lines are
+        // shown, and the classes scroll by line and by page.
         Played{"ScrollsWhereTheClassesDoNotFit",
                {"--step", "--levels=5", "--jobs=1:5,1:1,2:3,4:5"},
                60,
@@ -281,6 +294,23 @@ INSTANTIATE_TEST_SUITE_P(
                 {{"PgDn", "Down"}, "five-levels-scrolled"},
                 {{"NPage", "NPage", "NPage"}, "five-levels-bottom"},
                 {{"Up", "PgUp", "PgUp", "PgUp"}, "five-levels-tick-8"}}},
+        // One class of five levels fits 80x24 whole, as only the class its jobs reach is drawn;
+        // a shows every class, which then scroll.
+        Played{"OneClassOfFiveLevels",
+               {"--step", "--levels=5", "--ticks=20", "--jobs=1:4,1:2,1:5,1:4"},
+               80,
+               24,
+               {{{"1", "2", "g"}, "one-class-tick-12"},
+                {{"Right"}, "one-class-tick-12-service"},
+                {{"a"}, "one-class-all-classes"},
+                {{"a"}, "one-class-tick-12-service"}}},
+        // With room for one job, a refusal is shown beside the full queue that made it.
+        Played{"CapacityOne",
+               {"--step", "--levels=1", "--capacity=1", "--ticks=16", "--serve-every=3",
+                "--jobs=1,1,0,3,9,2,3"},
+               80,
+               24,
+               {{{"6", "g"}, "capacity-one-tick-6"}}},
         // A tick typed that the run does not have is refused, and the typing can be mended.
         Played{"TypedTicks",
                {"--step", "--ticks=12"},
@@ -289,8 +319,38 @@ INSTANTIATE_TEST_SUITE_P(
                {{{"9", "9"}, "typed-99"},
                 {{"Enter"}, "typed-no-tick-99"},
                 {{"7", "BSpace", "3"}, "typed-3"},
-                {{"Escape", "g"}, "typed-nothing"}}}),
+                {{"Escape", "g"}, "typed-nothing"}}},
+        // Below the size the view needs, it says so in words that fit.
+        Played{"TooNarrow", {"--step"}, 30, 6, {{{}, "too-small-30x6"}}},
+        Played{"TooShort", {"--step"}, 80, 8, {{{}, "too-short-80x8"}}}),
     mlq_test::RowName{});
+
+// The boxes stay where they are from step to step, however many lines each reason takes: the
+// rule above the classes keeps its row. (This run's reasons take one line on some ticks and two
+// on others at 80 columns.)
+TEST(StepTerminal, KeepsTheBoxesInPlace) {
+    if (!has_tmux()) {
+        GTEST_SKIP() << "tmux not found (Debian package tmux)";
+    }
+    Tmux tmux(80, 24);
+    ASSERT_TRUE(tmux.start({"--step", "--ticks=24", "--jobs=2:1,2:2,1:1,2:2"}));
+    ASSERT_TRUE(tmux.wait_to_show("tick 0 of 0 to 23: its offer"));
+    std::vector<std::size_t> rule_rows;
+    for (int tick = 0; tick <= 4; ++tick) {
+        for (const char* step : {": its offer", ": its service"}) {
+            const std::string top = "tick " + std::to_string(tick) + " of 0 to 23" + step;
+            ASSERT_TRUE(tmux.wait_to_show(top + " ")) << top;
+            const std::string screen = tmux.screen();
+            const std::size_t rule = screen.find("\u2500\u2500");
+            ASSERT_NE(rule, std::string::npos) << screen;
+            rule_rows.push_back(static_cast<std::size_t>(std::count(
+                screen.begin(), screen.begin() + static_cast<std::ptrdiff_t>(rule), '\n')));
+            ASSERT_TRUE(tmux.keys({"Right"}));
+        }
+    }
+    EXPECT_EQ(std::count(rule_rows.begin(), rule_rows.end(), rule_rows.front()),
+              std::ssize(rule_rows));
+}
 
 // A new size is drawn at once: the classes then scroll, and growing again shows them whole.
 TEST(StepTerminal, RedrawsOnResize) {
