@@ -7,6 +7,7 @@
 #include <regex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "lab/record/reason.hpp"
@@ -517,56 +518,59 @@ TEST(StepScreen, ScrollStaysWithinTheClasses) {
     EXPECT_EQ(text_of(mlq::rule_line(screen, view, 80, 24)), std::string(80, mlq::rule));
 }
 
+// The text of a screen's "why" area, its lines joined, each checked to lie under the label and
+// within `width`.
+std::string why_text(const mlq::StepScreen& screen, int width) {
+    std::string joined;
+    for (std::size_t at = 3; at < screen.top.size(); ++at) {
+        const std::string line = text_of(screen.top[at]);
+        EXPECT_LE(line.size(), static_cast<std::size_t>(width)) << line;
+        EXPECT_EQ(line.substr(0, 8), at == 3 ? "why     " : "        ") << line;
+        if (line.size() > 8) {
+            joined += (joined.empty() ? "" : " ") + line.substr(8);
+        }
+    }
+    return joined;
+}
+
 // The "why" area has one height for every tick and both its steps on a screen of one width, so
 // that the boxes below it stay put; the reason in it is wrapped at its words, under its label,
-// and none of it is lost.
-TEST(StepScreen, KeepsTheReasonsAreaOfOneHeight) {
+// and none of it is lost. Rows: the width, and the lines above the classes there.
+class StepWhyArea : public testing::TestWithParam<std::pair<int, std::size_t>> {};
+
+TEST_P(StepWhyArea, HasOneHeightForTheRun) {
+    const auto [width, height] = GetParam();
     const mlq::Run& run = default_run();
-    for (const int width : {mlq::step_min_width, 60, 80, 200}) {
-        mlq::StepView fitted;
-        mlq::fit_step(run, width, &fitted);
-        std::size_t height = 0;
-        for (std::int32_t tick = 0; tick <= mlq::last_tick(run); ++tick) {
-            for (const bool service : {false, true}) {
-                mlq::StepView view = fitted;
-                view.tick = tick;
-                view.service = service;
-                const mlq::StepScreen screen = mlq::step_screen(run, view, width);
-                if (height == 0) {
-                    height = screen.top.size();
-                }
-                EXPECT_EQ(screen.top.size(), height) << width << " at tick " << tick;
-                // Laid out without the fit worked out beforehand, it is the same.
-                mlq::StepView unfitted;
-                unfitted.tick = tick;
-                unfitted.service = service;
-                EXPECT_EQ(mlq::step_screen(run, unfitted, width).top.size(), height);
-                if (!service) {
-                    continue;
-                }
-                std::string joined;
-                for (std::size_t at = 3; at < screen.top.size(); ++at) {
-                    const std::string line = text_of(screen.top[at]);
-                    EXPECT_LE(line.size(), static_cast<std::size_t>(width)) << line;
-                    ASSERT_EQ(line.substr(0, 8), at == 3 ? "why     " : "        ");
-                    if (line.size() > 8) {
-                        joined += (joined.empty() ? "" : " ") + line.substr(8);
-                    }
-                }
-                EXPECT_EQ(joined, mlq::tick_reason(run.ticks[static_cast<std::size_t>(tick)]))
+    mlq::StepView fitted;
+    mlq::fit_step(run, width, &fitted);
+    for (std::int32_t tick = 0; tick <= mlq::last_tick(run); ++tick) {
+        for (const bool service : {false, true}) {
+            mlq::StepView view = fitted;
+            view.tick = tick;
+            view.service = service;
+            const mlq::StepScreen screen = mlq::step_screen(run, view, width);
+            EXPECT_EQ(screen.top.size(), height) << width << " at tick " << tick;
+            // Laid out without the fit worked out beforehand, it is the same.
+            mlq::StepView unfitted;
+            unfitted.tick = tick;
+            unfitted.service = service;
+            EXPECT_EQ(mlq::step_screen(run, unfitted, width).top.size(), height);
+            if (service) {
+                EXPECT_EQ(why_text(screen, width),
+                          mlq::tick_reason(run.ticks[static_cast<std::size_t>(tick)]))
                     << width;
             }
         }
-        // The longest reason, 95 characters, needs two lines of 72 at 80 columns, and one line at
-        // 200.
-        if (width == 80) {
-            EXPECT_EQ(height, 5U);
-        }
-        if (width == 200) {
-            EXPECT_EQ(height, 4U);
-        }
     }
 }
+
+// The longest reasons of mlqsim's run take four lines at 40 columns, three at 60, two at 80, one at
+// 200.
+INSTANTIATE_TEST_SUITE_P(Step, StepWhyArea,
+                         testing::Values(std::pair{mlq::step_min_width, std::size_t{7}},
+                                         std::pair{60, std::size_t{6}},
+                                         std::pair{80, std::size_t{5}},
+                                         std::pair{200, std::size_t{4}}));
 
 // Wrapping at words: full lines, a word too long for a line cut, and no last word left alone
 // where the line before can give it company.
