@@ -19,6 +19,7 @@
 #include <string_view>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "tests/support/helpers.hpp"
@@ -431,15 +432,14 @@ struct Ending {
 
 struct Resize {
     std::string_view name;
-    int width;  // to which the window changes during the run, or 0 for no change
-    int height;
+    std::vector<std::pair<int, int>> sizes;  // to which the window changes during the run
 };
 
 void PrintTo(const Ending& row, std::ostream* out) {
     *out << row.name;
 }
 void PrintTo(const Resize& row, std::ostream* out) {
-    *out << (row.width == 0 ? "not resized" : row.name);
+    *out << (row.sizes.empty() ? "not resized" : row.name);
 }
 
 class StepEnds : public testing::TestWithParam<std::tuple<Ending, Resize>> {};
@@ -468,9 +468,9 @@ TEST_P(StepEnds, GiveTheTerminalBack) {
     ASSERT_TRUE(tmux.start({"--step"}));
     ASSERT_TRUE(tmux.wait_to_show("tick 0 of 0 to 29"));
     EXPECT_EQ(tmux.wait_for_pane("alternate_on", "1"), "1");
-    if (resize.width != 0) {
-        ASSERT_TRUE(tmux.resize(resize.width, resize.height));
-        ASSERT_TRUE(drawn_at_width(tmux, resize.width)) << tmux.screen();
+    for (const auto& [width, height] : resize.sizes) {
+        ASSERT_TRUE(tmux.resize(width, height));
+        ASSERT_TRUE(drawn_at_width(tmux, width)) << tmux.screen();
     }
     if (ending.keys.empty()) {
         const std::optional<std::string> pid = tmux.probe("pid");
@@ -506,8 +506,9 @@ INSTANTIATE_TEST_SUITE_P(
                                      Ending{"BySigterm", {}, SIGTERM, "signal 15"},
                                      Ending{"BySigint", {}, SIGINT, "signal 2"},
                                      Ending{"BySighup", {}, SIGHUP, "signal 1"}),
-                     testing::Values(Resize{"", 0, 0}, Resize{"Enlarged", 120, 30},
-                                     Resize{"Shrunk", 60, 14})),
+                     testing::Values(Resize{"", {}}, Resize{"Enlarged", {{120, 30}}},
+                                     Resize{"Shrunk", {{60, 14}}},
+                                     Resize{"EnlargedThenShrunk", {{120, 30}, {60, 14}}})),
     [](const testing::TestParamInfo<std::tuple<Ending, Resize>>& row) {
         return std::string(std::get<0>(row.param).name) + std::string(std::get<1>(row.param).name);
     });
