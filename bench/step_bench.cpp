@@ -51,6 +51,8 @@ void step_draw_one_tick(benchmark::State& state) {
     resize_term(width / 3, width);
     mlq::start_step_colours();
     mlq::StepView view;
+    view.service = true;
+    mlq::fit_step(run, COLS, &view);
     std::int32_t tick = 0;
     for (auto _ : state) {
         view.tick = tick;

@@ -14,10 +14,13 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "tests/support/helpers.hpp"
@@ -252,26 +255,39 @@ TEST_P(StepScreens, ShowWhatTheKeysAskFor) {
 INSTANTIATE_TEST_SUITE_P(
     Step, StepScreens,
     testing::Values(
-        // mlqsim's run on the classic terminal: the first tick, forward by each of the three
-        // keys for next, back, then a jump typed; then past the last tick and before the first.
+        // mlqsim's run on the classic terminal: the first tick's offer, then its service; on by
+        // each of the three keys for next, step by step, and a step back to an offer; a jump
+        // typed lands on the offer of a refusal, marked at its full queue, and then its service,
+        // where the queue has room again; then past the last tick and before the first.
         Played{"DefaultRunAt80x24",
                {"--step"},
                80,
                24,
                {{{}, "default-tick-0"},
-                {{"Right", "Space", "Enter", "Right", "Right", "Left"}, "default-tick-4"},
+                {{"Right"}, "default-tick-0-service"},
+                {{"Space", "Enter", "Right", "Right", "Right", "Right", "Right", "Right", "Left"},
+                 "default-tick-4"},
                 {{"1", "6", "g"}, "default-tick-16"},
+                {{"Right"}, "default-tick-16-service"},
                 {{"End"}, "default-tick-29"},
                 {{"Right"}, "default-past-the-last"},
                 {{"Home", "Left"}, "default-before-the-first"}}},
+        // Ticks shown whole, a tick a key, and then in two steps again from the next offer.
+        Played{"WholeTicks",
+               {"--step"},
+               80,
+               24,
+               {{{"w"}, "whole-tick-0"},
+                {{"Right", "Right"}, "whole-tick-2"},
+                {{"w", "Right"}, "two-steps-tick-3"}}},
         // A larger terminal shows longer queues whole; an overflowing queue ends in a count.
         Played{"LongQueuesAt120x30",
                {"--step", "--capacity=-1", "--ticks=60", "--serve-every=5", "--jobs=1,2,2,2"},
                120,
                30,
                {{{"5", "9", "Enter"}, "long-queues-tick-59"}}},
-        // Five levels do not fit in 16 lines: the rule says which lines are shown, and the
-        // classes scroll by line and by page.
+        // Five levels of three classes do not fit in 16 lines: the rule says which lines are
+        // shown, and the classes scroll by line and by page.
         Played{"ScrollsWhereTheClassesDoNotFit",
                {"--step", "--levels=5", "--jobs=1:5,1:1,2:3,4:5"},
                60,
@@ -280,6 +296,23 @@ INSTANTIATE_TEST_SUITE_P(
                 {{"PgDn", "Down"}, "five-levels-scrolled"},
                 {{"NPage", "NPage", "NPage"}, "five-levels-bottom"},
                 {{"Up", "PgUp", "PgUp", "PgUp"}, "five-levels-tick-8"}}},
+        // One class of five levels fits 80x24 whole, as only the class its jobs reach is drawn;
+        // a shows every class, which then scroll.
+        Played{"OneClassOfFiveLevels",
+               {"--step", "--levels=5", "--ticks=20", "--jobs=1:4,1:2,1:5,1:4"},
+               80,
+               24,
+               {{{"1", "2", "g"}, "one-class-tick-12"},
+                {{"Right"}, "one-class-tick-12-service"},
+                {{"a"}, "one-class-all-classes"},
+                {{"a"}, "one-class-tick-12-service"}}},
+        // With room for one job, a refusal is shown beside the full queue that made it.
+        Played{"CapacityOne",
+               {"--step", "--levels=1", "--capacity=1", "--ticks=16", "--serve-every=3",
+                "--jobs=1,1,0,3,9,2,3"},
+               80,
+               24,
+               {{{"6", "g"}, "capacity-one-tick-6"}}},
         // A tick typed that the run does not have is refused, and the typing can be mended.
         Played{"TypedTicks",
                {"--step", "--ticks=12"},
@@ -288,8 +321,38 @@ INSTANTIATE_TEST_SUITE_P(
                {{{"9", "9"}, "typed-99"},
                 {{"Enter"}, "typed-no-tick-99"},
                 {{"7", "BSpace", "3"}, "typed-3"},
-                {{"Escape", "g"}, "typed-nothing"}}}),
+                {{"Escape", "g"}, "typed-nothing"}}},
+        // Below the size the view needs, it says so in words that fit.
+        Played{"TooNarrow", {"--step"}, 30, 6, {{{}, "too-small-30x6"}}},
+        Played{"TooShort", {"--step"}, 80, 8, {{{}, "too-short-80x8"}}}),
     mlq_test::RowName{});
+
+// The boxes stay where they are from step to step, however many lines each reason takes: the
+// rule above the classes keeps its row. (This run's reasons take one line on some ticks and two
+// on others at 80 columns.)
+TEST(StepTerminal, KeepsTheBoxesInPlace) {
+    if (!has_tmux()) {
+        GTEST_SKIP() << "tmux not found (Debian package tmux)";
+    }
+    Tmux tmux(80, 24);
+    ASSERT_TRUE(tmux.start({"--step", "--ticks=24", "--jobs=2:1,2:2,1:1,2:2"}));
+    ASSERT_TRUE(tmux.wait_to_show("tick 0 of 0 to 23: its offer"));
+    std::vector<std::size_t> rule_rows;
+    for (int tick = 0; tick <= 4; ++tick) {
+        for (const char* step : {": its offer", ": its service"}) {
+            const std::string top = "tick " + std::to_string(tick) + " of 0 to 23" + step;
+            ASSERT_TRUE(tmux.wait_to_show(top + " ")) << top;
+            const std::string screen = tmux.screen();
+            const std::size_t rule = screen.find("\u2500\u2500");
+            ASSERT_NE(rule, std::string::npos) << screen;
+            rule_rows.push_back(static_cast<std::size_t>(std::count(
+                screen.begin(), screen.begin() + static_cast<std::ptrdiff_t>(rule), '\n')));
+            ASSERT_TRUE(tmux.keys({"Right"}));
+        }
+    }
+    EXPECT_EQ(std::count(rule_rows.begin(), rule_rows.end(), rule_rows.front()),
+              std::ssize(rule_rows));
+}
 
 // A new size is drawn at once: the classes then scroll, and growing again shows them whole.
 TEST(StepTerminal, RedrawsOnResize) {
@@ -403,6 +466,9 @@ TEST(StepColours, AreThePictures) {
     ASSERT_EQ(tones.size(), 16U) << "no tones in mlqlab --gnuplot";
     Tmux tmux(80, 24);
     ASSERT_TRUE(tmux.start({"--step"}));
+    // mlqsim's jobs reach classes 1 to 3: a shows class 4 too.
+    ASSERT_TRUE(tmux.wait_to_show("class 3"));
+    ASSERT_TRUE(tmux.keys({"a"}));
     ASSERT_TRUE(tmux.wait_to_show("class 4"));
     const std::string styled = tmux.screen(true);
     for (int class_number = 1; class_number <= 4; ++class_number) {
@@ -434,7 +500,10 @@ INSTANTIATE_TEST_SUITE_P(
     mlq_test::RowName{});
 
 // How the view ends, and what it leaves: the terminal's modes as they were before it, the
-// normal screen back, the cursor shown; ended by q with status 0, by a signal as that signal.
+// normal screen back with the lines above the view as they were, the cursor shown; ended by q
+// with status 0, by a signal as that signal. Each way out is taken on the size the view began
+// on, and after the window grew or shrank during the run, since a terminal that keeps the lines
+// of its normal screen through a resize then has two sizes to reconcile.
 struct Ending {
     std::string_view name;
     std::vector<std::string> keys;  // sent to end it, or none to send `signal`
@@ -442,17 +511,48 @@ struct Ending {
     std::string status;
 };
 
-class StepEnds : public testing::TestWithParam<Ending> {};
+struct Resize {
+    std::string_view name;
+    std::vector<std::pair<int, int>> sizes;  // to which the window changes during the run
+};
+
+void PrintTo(const Ending& row, std::ostream* out) {
+    *out << row.name;
+}
+void PrintTo(const Resize& row, std::ostream* out) {
+    *out << (row.sizes.empty() ? "not resized" : row.name);
+}
+
+class StepEnds : public testing::TestWithParam<std::tuple<Ending, Resize>> {};
+
+// Whether the view has been drawn again for a window `width` columns wide: its top line holds
+// the memory against the right edge.
+bool drawn_at_width(Tmux& tmux, int width) {
+    const auto deadline = std::chrono::steady_clock::now() + screen_limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::string top = tidy(tmux.screen());
+        const std::size_t end = top.find('\n');
+        if (end == static_cast<std::size_t>(width) && top.find("memory") < end) {
+            return true;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
 
 TEST_P(StepEnds, GiveTheTerminalBack) {
     if (!has_tmux()) {
         GTEST_SKIP() << "tmux not found (Debian package tmux)";
     }
-    const Ending& ending = GetParam();
+    const auto& [ending, resize] = GetParam();
     Tmux tmux(80, 24);
     ASSERT_TRUE(tmux.start({"--step"}));
     ASSERT_TRUE(tmux.wait_to_show("tick 0 of 0 to 29"));
     EXPECT_EQ(tmux.wait_for_pane("alternate_on", "1"), "1");
+    for (const auto& [width, height] : resize.sizes) {
+        ASSERT_TRUE(tmux.resize(width, height));
+        ASSERT_TRUE(drawn_at_width(tmux, width)) << tmux.screen();
+    }
     if (ending.keys.empty()) {
         const std::optional<std::string> pid = tmux.probe("pid");
         ASSERT_TRUE(pid.has_value());
@@ -473,16 +573,26 @@ TEST_P(StepEnds, GiveTheTerminalBack) {
     EXPECT_EQ(tmux.wait_for_pane("alternate_on", "0"), "0");
     EXPECT_EQ(tmux.wait_for_pane("cursor_flag", "1"), "1");
     EXPECT_EQ(tmux.wait_for_pane("keypad_cursor_flag", "0"), "0");
+    // The probe's line before the view, then its line after: nothing of the view is left
+    // between them or above them.
+    const std::string shell = "$ mlqlab --step\n$ " + ending.status + "\n";
+    EXPECT_EQ(tmux.wait_for(shell), shell);
 }
 
-INSTANTIATE_TEST_SUITE_P(Step, StepEnds,
-                         testing::Values(Ending{"ByQ", {"q"}, 0, "exit 0"},
-                                         Ending{
-                                             "ByQAfterMoving", {"End", "Left", "q"}, 0, "exit 0"},
-                                         Ending{"ByInterruptKey", {"C-c"}, 0, "signal 2"},
-                                         Ending{"BySigterm", {}, SIGTERM, "signal 15"},
-                                         Ending{"BySigint", {}, SIGINT, "signal 2"}),
-                         mlq_test::RowName{});
+INSTANTIATE_TEST_SUITE_P(
+    Step, StepEnds,
+    testing::Combine(testing::Values(Ending{"ByQ", {"q"}, 0, "exit 0"},
+                                     Ending{"ByQAfterMoving", {"End", "Left", "q"}, 0, "exit 0"},
+                                     Ending{"ByInterruptKey", {"C-c"}, 0, "signal 2"},
+                                     Ending{"BySigterm", {}, SIGTERM, "signal 15"},
+                                     Ending{"BySigint", {}, SIGINT, "signal 2"},
+                                     Ending{"BySighup", {}, SIGHUP, "signal 1"}),
+                     testing::Values(Resize{"", {}}, Resize{"Enlarged", {{120, 30}}},
+                                     Resize{"Shrunk", {{60, 14}}},
+                                     Resize{"EnlargedThenShrunk", {{120, 30}, {60, 14}}})),
+    [](const testing::TestParamInfo<std::tuple<Ending, Resize>>& row) {
+        return std::string(std::get<0>(row.param).name) + std::string(std::get<1>(row.param).name);
+    });
 
 // A pseudo-terminal of the test's own, for a program that must see one on one stream.
 class PseudoTerminal {

@@ -7,6 +7,7 @@
 #include <regex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "lab/record/reason.hpp"
@@ -141,12 +142,14 @@ const mlq::Run& default_run() {
     return run;
 }
 
-// Keys pressed from a tick, and where they leave the view.
+// Keys pressed from a tick's offer, and where they leave the view: a tick shown first as its
+// offer, then with its service, unless ticks are shown whole.
 struct Keys {
     std::string_view name;
     std::int32_t from;
-    std::string keys;  // a digit each, or a letter for a key: n p f l e g b x q
+    std::string keys;  // a digit each, or a letter for a key: n p f l e g b x w q
     std::int32_t tick;
+    bool service;
     std::string typed;
     std::string said;
 };
@@ -185,6 +188,8 @@ TEST_P(StepKeys, MoveWithinTheRun) {
                     return mlq::StepKey::erase;
                 case 'x':
                     return mlq::StepKey::cancel;
+                case 'w':
+                    return mlq::StepKey::whole;
                 default:
                     return mlq::StepKey::quit;
             }
@@ -192,6 +197,7 @@ TEST_P(StepKeys, MoveWithinTheRun) {
         mlq::step_key(run, step, 18, &view);
     }
     EXPECT_EQ(view.tick, row.tick);
+    EXPECT_EQ(view.service, row.service);
     EXPECT_EQ(view.typed, row.typed);
     EXPECT_EQ(view.said, row.said);
     EXPECT_EQ(view.done, row.keys.ends_with('q'));
@@ -200,16 +206,31 @@ TEST_P(StepKeys, MoveWithinTheRun) {
 INSTANTIATE_TEST_SUITE_P(
     Step, StepKeys,
     testing::Values(
-        Keys{"NextAndEnter", 0, "nne", 3, "", ""},
-        Keys{"BackFromTheFirst", 0, "p", 0, "", "this is the first tick"},
-        Keys{"OnFromTheLast", 29, "n", 29, "", "this is the last tick"},
-        Keys{"LastThenFirst", 5, "lpf", 0, "", ""}, Keys{"TypedThenEnter", 0, "17e", 17, "", ""},
-        Keys{"TypedThenG", 3, "29g", 29, "", ""}, Keys{"TypedZeroIsReplaced", 9, "05g", 5, "", ""},
-        Keys{"TypedBeyondTheRun", 4, "30e", 4, "", "no tick 30: the last is 29"},
-        Keys{"NoMoreDigitsThanTheLastTicks", 0, "123", 0, "12", "the last tick is 29"},
-        Keys{"Erased", 0, "12b4e", 14, "", ""}, Keys{"Cancelled", 2, "12xe", 3, "", ""},
-        Keys{"GWithoutDigits", 2, "g", 2, "", "type a tick's number, then g or Enter"},
-        Keys{"MovingDropsTheTyping", 6, "1n", 7, "", ""}, Keys{"Quit", 6, "nq", 7, "", ""}),
+        Keys{"NextShowsTheServiceThenTheNextOffer", 0, "nne", 1, true, "", ""},
+        Keys{"BackFromTheFirst", 0, "p", 0, false, "", "this is the first tick"},
+        Keys{"BackFromAServiceToItsOffer", 0, "np", 0, false, "", ""},
+        Keys{"BackFromAnOfferToTheServiceBefore", 5, "p", 4, true, "", ""},
+        Keys{"OnFromTheLast", 29, "nn", 29, true, "", "this is the last tick"},
+        Keys{"LastShowsTheService", 5, "l", 29, true, "", ""},
+        Keys{"LastThenBackThenFirst", 5, "lpf", 0, false, "", ""},
+        Keys{"TypedThenEnterShowsTheOffer", 0, "17e", 17, false, "", ""},
+        Keys{"TypedThenG", 3, "29g", 29, false, "", ""},
+        Keys{"TypedZeroIsReplaced", 9, "05g", 5, false, "", ""},
+        Keys{"TypedBeyondTheRun", 4, "30e", 4, false, "", "no tick 30: the last is 29"},
+        Keys{"NoMoreDigitsThanTheLastTicks", 0, "123", 0, false, "12", "the last tick is 29"},
+        Keys{"Erased", 0, "12b4e", 14, false, "", ""},
+        Keys{"Cancelled", 2, "12xe", 2, true, "", ""},
+        Keys{"GWithoutDigits", 2, "g", 2, false, "", "type a tick's number, then g or Enter"},
+        Keys{"MovingDropsTheTyping", 6, "1n", 6, true, "", ""},
+        // Whole ticks: the tick at hand with its service, then a tick a key, both ways, and
+        // every key that goes to a tick lands on it whole; two steps again go on from there.
+        Keys{"WholeShowsTheTickAtHand", 6, "w", 6, true, "", ""},
+        Keys{"WholeTicksForward", 0, "wnne", 3, true, "", ""},
+        Keys{"WholeTicksBack", 6, "wpp", 4, true, "", ""},
+        Keys{"WholeFromTheFirst", 0, "wp", 0, true, "", "this is the first tick"},
+        Keys{"WholeFirstAndTyped", 6, "wf", 0, true, "", ""},
+        Keys{"WholeTyped", 6, "w17g", 17, true, "", ""},
+        Keys{"TwoStepsAgain", 0, "wnwn", 2, false, "", ""}, Keys{"Quit", 6, "nq", 6, true, "", ""}),
     mlq_test::RowName{});
 
 // At 100 levels and 200 jobs in one queue that never fills, every box closes within the screen
@@ -224,6 +245,8 @@ TEST(StepScreen, FitsItsWidthAndCountsWhatDoesNotFit) {
     mlq_ref::release_run(hierarchy);
     mlq::StepView view;
     view.tick = 199;
+    view.service = true;
+    view.all_classes = true;
     for (const int width : {mlq::step_min_width, 80, 133, 400}) {
         const mlq::StepScreen screen = mlq::step_screen(run, view, width);
         ASSERT_EQ(screen.classes.size(), 4U * 101U);
@@ -271,6 +294,7 @@ TEST(StepScreen, MarksTheMemoryTheServiceAndTheOffer) {
     const mlq::Run& run = default_run();
     mlq::StepView view;
     view.tick = 8;  // serves job 5 from class 2 level 1; offers job 8 there
+    view.service = true;
     const mlq::StepScreen screen = mlq::step_screen(run, view, 80);
     std::vector<std::string> memory;
     std::vector<std::string> offered;
@@ -292,49 +316,294 @@ TEST(StepScreen, MarksTheMemoryTheServiceAndTheOffer) {
     EXPECT_EQ(text_of(screen.top[2]), "served  job 5 from class 2, level 1");
 }
 
+// The lines of a screen whose text holds `part`.
+std::vector<std::string> lines_with(const std::vector<mlq::ScreenLine>& lines,
+                                    std::string_view part) {
+    std::vector<std::string> found;
+    for (const mlq::ScreenLine& line : lines) {
+        const std::string text = text_of(line);
+        if (text.find(part) != std::string::npos) {
+            found.push_back(text);
+        }
+    }
+    return found;
+}
+
+// A tick in two steps. Its offer: the queues as the offer left them (the job served on this tick
+// still waiting), the memory from before the service, the job offered marked at its queue with
+// what that queue held, the service not yet said, the offer's reason, and the totals with this
+// tick's refusal but not its service. Then its service, as the tick ended.
+struct TwoSteps {
+    std::string_view name;
+    bool service;
+    std::string memory;   // the top line's end
+    std::string served;   // the third line
+    std::string why;      // the reason's first line
+    std::string level;    // a part of the line of the offered job's queue
+    std::string class_1;  // a part of class 1's heading
+    std::string class_3;  // and of class 3's
+    bool job_15_waits;    // whether class 1 level 1's box holds job 15
+};
+
+void PrintTo(const TwoSteps& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class StepTwoSteps : public testing::TestWithParam<TwoSteps> {};
+
+TEST_P(StepTwoSteps, ShowTheOfferThenTheService) {
+    const TwoSteps& row = GetParam();
+    const mlq::Run& run = default_run();
+    mlq::StepView view;
+    view.tick = 16;  // refuses job 16 at class 3 level 2, full; serves job 15 from class 1
+    view.service = row.service;
+    const mlq::StepScreen screen = mlq::step_screen(run, view, 80);
+    EXPECT_TRUE(text_of(screen.top[0]).ends_with(row.memory)) << text_of(screen.top[0]);
+    EXPECT_EQ(text_of(screen.top[1]),
+              "offered job 16, kind 2, to class 3, level 2: refused (held 4/4)");
+    EXPECT_EQ(text_of(screen.top[2]), row.served);
+    EXPECT_EQ(text_of(screen.top[3]), "why     " + row.why);
+    EXPECT_EQ(lines_with(screen.classes, row.level).size(), 1U) << row.level;
+    EXPECT_EQ(lines_with(screen.classes, row.class_1).size(), 1U) << row.class_1;
+    EXPECT_EQ(lines_with(screen.classes, row.class_3).size(), 1U) << row.class_3;
+    const std::string first_level = text_of(screen.classes[1]);
+    const std::size_t open = first_level.find(mlq::box_left);
+    const std::string box = first_level.substr(open, first_level.find(mlq::box_right) - open);
+    EXPECT_EQ(box.find(" 15 ") != std::string::npos, row.job_15_waits) << first_level;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Step, StepTwoSteps,
+    testing::Values(
+        TwoSteps{"Offer", false, "memory class 2, level 1", "served  ?  Right shows the service",
+                 "queue full: it already held 4/4", "\x02 4/4 job 16 refused (held 4/4)",
+                 "served 5, refused 0", "served 0, refused 2", true},
+        TwoSteps{"Service", true, "memory class 1, level 1", "served  job 15 from class 1, level 1",
+                 "queue full; class 1 has jobs; new turn, memory back at level 1, and", "\x02 4/4",
+                 "served 6, refused 0", "served 0, refused 2", false}),
+    mlq_test::RowName{});
+
+// The offer's reason, said before the service: each refusal with what made it, and a job taken.
+struct OfferWhy {
+    std::string_view name;
+    std::int32_t capacity;
+    std::vector<JobSpec> jobs;
+    std::string offered;  // the second line
+    std::string why;
+};
+
+void PrintTo(const OfferWhy& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class StepOfferWhy : public testing::TestWithParam<OfferWhy> {};
+
+TEST_P(StepOfferWhy, SaysWhyTheOfferWentAsItDid) {
+    const OfferWhy& row = GetParam();
+    const mlq::Scenario scenario{
+        row.capacity, 1, 4, 1, row.jobs.data(), static_cast<std::int32_t>(row.jobs.size())};
+    mlq::Run run;
+    mlq::ClassNode* hierarchy = nullptr;
+    ASSERT_EQ(mlq::record_run(scenario, &run, &hierarchy), 0);
+    mlq_ref::release_run(hierarchy);
+    mlq::StepView view;
+    view.tick = 3;
+    const mlq::StepScreen screen = mlq::step_screen(run, view, 80);
+    EXPECT_EQ(text_of(screen.top[1]), row.offered);
+    EXPECT_EQ(text_of(screen.top[3]), "why     " + row.why);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Step, StepOfferWhy,
+    testing::Values(OfferWhy{"NoRoute",
+                             2,
+                             {kind(7)},
+                             "offered job 3, kind 7, which has no route: refused",
+                             "no route: kind 7 goes to no queue"},
+                    OfferWhy{"NoSuchLevel",
+                             2,
+                             {kind(0)},
+                             "offered job 3, kind 0, to class 2, level 2: refused",
+                             "no such level: kind 0 goes to level 2, and the run has 1 level"},
+                    // Capacity 0: every queue is full from the start.
+                    OfferWhy{"Full",
+                             0,
+                             {kind(1)},
+                             "offered job 3, kind 1, to class 1, level 1: refused (held 0/0)",
+                             "queue full: it already held 0/0"},
+                    OfferWhy{"Taken",
+                             2,
+                             {kind(1)},
+                             "offered job 3, kind 1, to class 1, level 1: accepted (held 0/2)",
+                             "its queue had room"},
+                    OfferWhy{"NeverFull",
+                             -1,
+                             {straight(1, 1)},
+                             "offered job 3, put straight into class 1, level 1: accepted (held 0)",
+                             "its queue never fills"}),
+    mlq_test::RowName{});
+
+// Only the classes that the run's jobs reach are drawn, unless every class is asked for; a run
+// whose jobs reach none says so.
+struct Reach {
+    std::string_view name;
+    std::vector<JobSpec> jobs;
+    bool all_classes;
+    std::vector<std::string> headings;  // the classes drawn, in order
+};
+
+void PrintTo(const Reach& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class StepReach : public testing::TestWithParam<Reach> {};
+
+TEST_P(StepReach, DrawsTheClassesTheJobsReach) {
+    const Reach& row = GetParam();
+    const mlq::Scenario scenario{
+        4, 2, 12, 2, row.jobs.data(), static_cast<std::int32_t>(row.jobs.size())};
+    mlq::Run run;
+    mlq::ClassNode* hierarchy = nullptr;
+    ASSERT_EQ(mlq::record_run(scenario, &run, &hierarchy), 0);
+    mlq_ref::release_run(hierarchy);
+    mlq::StepView view;
+    view.all_classes = row.all_classes;
+    const mlq::StepScreen screen = mlq::step_screen(run, view, 80);
+    std::vector<std::string> headings;
+    for (const mlq::ScreenLine& line : screen.classes) {
+        const std::string text = text_of(line);
+        if (text.starts_with("class ") || text.starts_with("no job")) {
+            headings.push_back(text.substr(0, text.find(':')));
+        }
+    }
+    EXPECT_EQ(headings, row.headings);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Step, StepReach,
+    testing::Values(
+        Reach{"RoutedAndStraight", {kind(2), straight(4, 1)}, false, {"class 3", "class 4"}},
+        // A route to a level beyond the run's still names its class, whose refusals
+        // are counted there.
+        Reach{"BeyondTheLevels", {straight(1, 1), kind(0)}, false, {"class 1", "class 2"}},
+        Reach{"EveryClassAsked", {kind(1)}, true, {"class 1", "class 2", "class 3", "class 4"}},
+        Reach{"NoneReached",
+              {kind(7)},
+              false,
+              {"no job of this run reaches a queue; a shows every class"}}),
+    mlq_test::RowName{});
+
 // The window on the classes stays within them, and the rule says which lines it shows.
 TEST(StepScreen, ScrollStaysWithinTheClasses) {
     const mlq::Run& run = default_run();
     mlq::StepView view;
     const mlq::StepScreen screen = mlq::step_screen(run, view, 80);
-    // Tick 0's reason takes two lines at 80 columns: five lines above the classes.
+    // The reasons of the run take two lines at 80 columns: five lines above the classes, of
+    // which there are twelve (classes 1 to 3, which its jobs reach).
     ASSERT_EQ(screen.top.size(), 5U);
-    const int height = 12;  // five lines of classes out of sixteen
-    ASSERT_EQ(mlq::class_rows(screen, height), 5);
-    for (const auto& [scroll, kept] : {std::pair{-5, 0}, std::pair{3, 3}, std::pair{11, 11},
-                                       std::pair{12, 11}, std::pair{400, 11}}) {
+    ASSERT_EQ(screen.classes.size(), 12U);
+    const int height = 12;  // four lines of classes, below a rule and above two lines
+    ASSERT_EQ(mlq::class_rows(screen, height), 4);
+    for (const auto& [scroll, kept] :
+         {std::pair{-5, 0}, std::pair{3, 3}, std::pair{8, 8}, std::pair{9, 8}, std::pair{400, 8}}) {
         view.scroll = scroll;
         mlq::clamp_scroll(screen, height, &view);
         EXPECT_EQ(view.scroll, kept) << scroll;
     }
-    view.scroll = 11;
-    EXPECT_NE(text_of(mlq::rule_line(screen, view, 80, height)).find(" lines 12-16 of 16 "),
+    view.scroll = 8;
+    EXPECT_NE(text_of(mlq::rule_line(screen, view, 80, height)).find(" lines 9-12 of 12 "),
               std::string::npos);
     // When all fit, the rule is a rule alone.
     view.scroll = 0;
     EXPECT_EQ(text_of(mlq::rule_line(screen, view, 80, 24)), std::string(80, mlq::rule));
 }
 
-// A reason longer than the screen is wide is wrapped at its words, under its label, and none
-// of it is lost.
-TEST(StepScreen, WrapsTheReasonAtItsWords) {
-    const mlq::Run& run = default_run();
-    mlq::StepView view;
-    view.tick = 16;
-    const std::string reason = mlq::tick_reason(run.ticks[16]);
-    for (const int width : {mlq::step_min_width, 60, 80, 200}) {
-        const mlq::StepScreen screen = mlq::step_screen(run, view, width);
-        std::string joined;
-        for (std::size_t at = 3; at < screen.top.size(); ++at) {
-            const std::string line = text_of(screen.top[at]);
-            EXPECT_LE(line.size(), static_cast<std::size_t>(width)) << line;
-            ASSERT_EQ(line.substr(0, 8), at == 3 ? "why     " : "        ");
+// The text of a screen's "why" area, its lines joined, each checked to lie under the label and
+// within `width`.
+std::string why_text(const mlq::StepScreen& screen, int width) {
+    std::string joined;
+    for (std::size_t at = 3; at < screen.top.size(); ++at) {
+        const std::string line = text_of(screen.top[at]);
+        EXPECT_LE(line.size(), static_cast<std::size_t>(width)) << line;
+        EXPECT_EQ(line.substr(0, 8), at == 3 ? "why     " : "        ") << line;
+        if (line.size() > 8) {
             joined += (joined.empty() ? "" : " ") + line.substr(8);
         }
-        EXPECT_EQ(joined, reason) << width;
-        EXPECT_EQ(screen.top.size() > 4, reason.size() + 8 > static_cast<std::size_t>(width))
-            << width;
+    }
+    return joined;
+}
+
+// The "why" area has one height for every tick and both its steps on a screen of one width, so
+// that the boxes below it stay put; the reason in it is wrapped at its words, under its label,
+// and none of it is lost. Rows: the width, and the lines above the classes there.
+class StepWhyArea : public testing::TestWithParam<std::pair<int, std::size_t>> {};
+
+TEST_P(StepWhyArea, HasOneHeightForTheRun) {
+    const auto [width, height] = GetParam();
+    const mlq::Run& run = default_run();
+    mlq::StepView fitted;
+    mlq::fit_step(run, width, &fitted);
+    for (std::int32_t tick = 0; tick <= mlq::last_tick(run); ++tick) {
+        for (const bool service : {false, true}) {
+            mlq::StepView view = fitted;
+            view.tick = tick;
+            view.service = service;
+            const mlq::StepScreen screen = mlq::step_screen(run, view, width);
+            EXPECT_EQ(screen.top.size(), height) << width << " at tick " << tick;
+            // Laid out without the fit worked out beforehand, it is the same.
+            mlq::StepView unfitted;
+            unfitted.tick = tick;
+            unfitted.service = service;
+            EXPECT_EQ(mlq::step_screen(run, unfitted, width).top.size(), height);
+            if (service) {
+                EXPECT_EQ(why_text(screen, width),
+                          mlq::tick_reason(run.ticks[static_cast<std::size_t>(tick)]))
+                    << width;
+            }
+        }
     }
 }
+
+// The longest reasons of mlqsim's run take four lines at 40 columns, three at 60, two at 80, one at
+// 200.
+INSTANTIATE_TEST_SUITE_P(Step, StepWhyArea,
+                         testing::Values(std::pair{mlq::step_min_width, std::size_t{7}},
+                                         std::pair{60, std::size_t{6}},
+                                         std::pair{80, std::size_t{5}},
+                                         std::pair{200, std::size_t{4}}));
+
+// Wrapping at words: full lines, a word too long for a line cut, and no last word left alone
+// where the line before can give it company.
+struct Wrap {
+    std::string_view name;
+    std::string text;
+    std::size_t room;
+    std::vector<std::string> lines;
+};
+
+void PrintTo(const Wrap& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class StepWrap : public testing::TestWithParam<Wrap> {};
+
+TEST_P(StepWrap, BreaksAtWords) {
+    const Wrap& row = GetParam();
+    EXPECT_EQ(mlq::wrap_words(row.text, row.room), row.lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Step, StepWrap,
+    testing::Values(
+        Wrap{"Fits", "class 1 has jobs", 20, {"class 1 has jobs"}},
+        Wrap{"AtWords", "one two three four", 9, {"one two", "three", "four"}},
+        Wrap{"LoneLastWordTakesCompany",
+             "memory at level 1, no job above it, so round to level 1",
+             53,
+             {"memory at level 1, no job above it, so round to", "level 1"}},
+        Wrap{"LoneLastWordWhereTheLineBeforeHasTwo", "aaaa bbbb c", 9, {"aaaa bbbb", "c"}},
+        Wrap{"LongWordCut", "abcdefghij k", 4, {"abcd", "efgh", "ij k"}},
+        Wrap{"SpacesCollapse", "  a   b  ", 10, {"a b"}}, Wrap{"Empty", "", 10, {}}),
+    mlq_test::RowName{});
 
 }  // namespace

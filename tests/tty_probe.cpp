@@ -6,6 +6,9 @@
 // Into FOLDER it writes "before" and "after" (the terminal's modes and control characters, one
 // line), "pid" (the program's process id, once it runs) and last "status" ("exit N", or
 // "signal N" when a signal ended the program). Each file appears whole, renamed into place.
+// On the terminal it writes a line before the program, "$ NAME [ARGUMENT...]" as a shell shows a
+// command (NAME the program's name without its folder), and one after it, "$ STATUS", so that a
+// test can see whether the program left the lines above it as they were.
 // The probe itself ignores the signals that the terminal sends the program, and once the
 // program has ended it waits for input, at most a minute, so that the terminal can still be
 // looked at as the program left it.
@@ -63,6 +66,13 @@ int main(int argc, char** argv) {
     for (const int signal : {SIGINT, SIGTERM, SIGQUIT}) {
         std::signal(signal, SIG_IGN);
     }
+    const std::string program = argv[2];
+    std::string command = "$ " + program.substr(program.rfind('/') + 1);
+    for (int at = 3; at < argc; ++at) {
+        command += std::string(" ") + argv[at];
+    }
+    std::printf("%s\n", command.c_str());
+    std::fflush(stdout);
     const pid_t child = fork();
     if (child == -1) {
         return 1;
@@ -85,6 +95,9 @@ int main(int argc, char** argv) {
     }
     const std::string ended = WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
                                                   : "exit " + std::to_string(WEXITSTATUS(status));
+    // The line after comes first, so that once "status" is there the terminal has it too.
+    std::printf("$ %s\n", ended.c_str());
+    std::fflush(stdout);
     if (!note(folder, "after", settings()) || !note(folder, "status", ended)) {
         return 1;
     }

@@ -157,12 +157,9 @@ void add_dispatches(std::string& text, const Run& run) {
 
 bool held_a_job(const Run& run, std::size_t index) {
     const Place place = queue_place(index, run.scenario.level_count);
-    for (const TickRecord& tick : run.ticks) {
-        if (!queue_after_tick(run, place, tick.number).empty()) {
-            return true;
-        }
-    }
-    return false;
+    return std::ranges::any_of(run.ticks, [&](const TickRecord& tick) {
+        return !queue_after_tick(run, place, tick.number).empty();
+    });
 }
 
 // The length of every queue after every tick. Only the queues that hold a job after some tick,

@@ -1,6 +1,7 @@
 #include "lab/step/step.hpp"
 
 #include <algorithm>
+#include <array>
 #include <initializer_list>
 #include <string_view>
 
@@ -40,42 +41,80 @@ std::size_t length_of(const ScreenLine& line) {
     return length;
 }
 
-// The reason, wrapped at its words under its label when it is longer than the screen is wide,
-// on as many lines as it needs from the fourth on.
-void add_reason(std::string_view rest, int width, std::vector<ScreenLine>& lines) {
-    const std::size_t indent = std::string_view("why     ").size();
-    const std::size_t room =
-        std::max<std::size_t>(static_cast<std::size_t>(std::max(width, 0)), indent + 20) - indent;
-    std::size_t line = 3;
-    while (!rest.empty()) {
-        if (line == lines.size()) {
-            lines.emplace_back();
-        }
-        add(lines[line], line == 3 ? "why     " : std::string(indent, ' '),
-            line == 3 ? Ink::label : Ink::plain);
-        std::size_t cut = rest.size();
-        if (cut > room) {
-            const std::size_t space = rest.rfind(' ', room);
-            cut = space == std::string_view::npos || space == 0 ? room : space;
-        }
-        add(lines[line], std::string(rest.substr(0, cut)));
-        rest.remove_prefix(cut);
-        while (!rest.empty() && rest.front() == ' ') {
-            rest.remove_prefix(1);
-        }
-        ++line;
-    }
+// The indent of the "why" area's lines, under its label.
+constexpr std::string_view why_label = "why     ";
+
+// The columns that the "why" area's text has on a screen `width` wide.
+std::size_t why_room(int width) {
+    return std::max<std::size_t>(static_cast<std::size_t>(std::max(width, 0)),
+                                 why_label.size() + 20) -
+           why_label.size();
 }
 
-// The tick, the dispatcher's memory after it, what was offered and what was served.
-std::vector<ScreenLine> top_lines(const Run& run, const TickRecord& tick, int width) {
-    std::vector<ScreenLine> lines(4);
+// "4/4", or "4" for a queue that never fills.
+std::string fill_text(const Run& run, std::int64_t count) {
+    std::string text = number(count);
+    if (run.scenario.capacity >= 0) {
+        text += concat({"/", number(run.scenario.capacity)});
+    }
+    return text;
+}
+
+// Why the offer of `tick` went as it did: the refusal's word and what made it, or why its queue
+// took the job.
+std::string offer_reason(const Run& run, const TickRecord& tick) {
+    switch (tick.refusal) {
+        case Refusal::none:
+            return run.scenario.capacity < 0 ? "its queue never fills" : "its queue had room";
+        case Refusal::full:
+            return concat(
+                {refusal_word(tick.refusal), ": it already held ", fill_text(run, tick.fill)});
+        case Refusal::no_route:
+            return concat(
+                {refusal_word(tick.refusal), ": kind ", number(tick.kind), " goes to no queue"});
+        case Refusal::no_such_level:
+            return concat({refusal_word(tick.refusal), ": kind ", number(tick.kind),
+                           " goes to level ", number(tick.place.level), ", and the run has ",
+                           number(run.scenario.level_count),
+                           run.scenario.level_count == 1 ? " level" : " levels"});
+        case Refusal::no_memory:
+            return concat({refusal_word(tick.refusal),
+                           ": its queue had room, but no link could be had for the job"});
+    }
+    return "";
+}
+
+// The "why" area's lines: the offer's reason, or the whole tick's once its service is shown.
+std::vector<std::string> why_lines(const Run& run, const TickRecord& tick, bool service,
+                                   int width) {
+    return wrap_words(service ? tick_reason(tick) : offer_reason(run, tick), why_room(width));
+}
+
+// The fit that `view` has for `width`, or one worked out now.
+StepFit fit_for(const Run& run, const StepView& view, int width) {
+    if (view.fit.width == width) {
+        return view.fit;
+    }
+    StepView fitted;
+    fit_step(run, width, &fitted);
+    return fitted.fit;
+}
+
+// The tick, the dispatcher's memory (before the service while only the offer is shown), what
+// was offered, what was served, and why, in an area of the fit's height.
+std::vector<ScreenLine> top_lines(const Run& run, const TickRecord& tick, bool service, bool whole,
+                                  const StepFit& fit, int width) {
+    std::vector<ScreenLine> lines(3);
     ScreenLine& head = lines[0];
     add(head, concat({"tick ", number(tick.number)}), Ink::heading);
     add(head, concat({" of 0 to ", number(last_tick(run))}));
+    if (!whole) {
+        add(head, service ? ": its service" : ": its offer", Ink::label);
+    }
+    const Place memory_place = service ? tick.memory_after : tick.memory_before;
     ScreenLine memory;
     add(memory, "memory ", Ink::label);
-    add(memory, place_text(tick.memory_after), Ink::memory, tick.memory_after.class_number);
+    add(memory, place_text(memory_place), Ink::memory, memory_place.class_number);
     const std::size_t used = length_of(head) + length_of(memory);
     if (used < static_cast<std::size_t>(width)) {
         add(head, std::string(static_cast<std::size_t>(width) - used, ' '));
@@ -88,21 +127,29 @@ std::vector<ScreenLine> top_lines(const Run& run, const TickRecord& tick, int wi
     add(offered, "offered ", Ink::label);
     add(offered, concat({"job ", number(tick.number)}), Ink::offered, tick.place.class_number);
     if (tick.straight) {
-        add(offered, concat({", put straight into ", place_text(tick.place), ": "}));
+        add(offered, concat({", put straight into ", place_text(tick.place)}));
     } else if (tick.place.class_number == 0) {
-        add(offered, concat({", kind ", number(tick.kind), ", which has no route: "}));
+        add(offered, concat({", kind ", number(tick.kind), ", which has no route"}));
     } else {
-        add(offered, concat({", kind ", number(tick.kind), ", to ", place_text(tick.place), ": "}));
+        add(offered, concat({", kind ", number(tick.kind), ", to ", place_text(tick.place)}));
     }
+    add(offered, ": ");
     if (tick.accepted) {
         add(offered, "accepted");
     } else {
         add(offered, "refused", Ink::alert);
     }
+    // What its queue held when the job came, which a refusal for a full queue rests on.
+    if (has_queue(tick.place, run.scenario.level_count)) {
+        add(offered, concat({" (held ", fill_text(run, tick.fill), ")"}));
+    }
 
     ScreenLine& served = lines[2];
     add(served, "served  ", Ink::label);
-    if (!tick.dispatched) {
+    if (!service) {
+        add(served, "?", Ink::alert);
+        add(served, "  Right shows the service");
+    } else if (!tick.dispatched) {
         add(served, "nothing: this tick does not dispatch");
     } else if (tick.served < 0) {
         add(served, "nothing: the dispatcher found every queue empty");
@@ -112,58 +159,96 @@ std::vector<ScreenLine> top_lines(const Run& run, const TickRecord& tick, int wi
         add(served, concat({" from ", place_text(tick.served_place)}));
     }
 
-    add_reason(tick_reason(tick), width, lines);
+    const std::vector<std::string> why = why_lines(run, tick, service, width);
+    for (int row = 0; row < std::max(fit.why_rows, static_cast<int>(why.size())); ++row) {
+        ScreenLine line;
+        add(line, row == 0 ? std::string(why_label) : std::string(why_label.size(), ' '),
+            row == 0 ? Ink::label : Ink::plain);
+        if (static_cast<std::size_t>(row) < why.size()) {
+            add(line, why[static_cast<std::size_t>(row)]);
+        }
+        lines.push_back(std::move(line));
+    }
     return lines;
 }
 
-// "2/4", or "2" for a queue that never fills, right-aligned in the widest such count.
-std::string count_text(const Run& run, std::size_t count, std::size_t width) {
-    std::string text = number(static_cast<std::int64_t>(count));
-    if (run.scenario.capacity >= 0) {
-        text += concat({"/", number(run.scenario.capacity)});
-    }
-    return concat({std::string(width > text.size() ? width - text.size() : 0, ' '), text});
-}
+// What every level line of a run shares, so that the boxes of one run line up on every screen:
+// the widest count it can show and the room kept for the widest tag.
+struct Columns {
+    std::size_t count_width;
+    std::size_t tag_room;
+    std::size_t held_width;  // of a class's ": 12 jobs"
+};
 
-// One level: its number, its queue as a box of its jobs, oldest first, how full it is, and what
-// the tick did there.
-ScreenLine level_line(const Run& run, const TickRecord& tick, Place place, int width) {
-    const std::span<const QueuedJob> jobs = queue_after_tick(run, place, tick.number);
-    const std::size_t level_width = number(run.scenario.level_count).size();
-    const std::string level_number = number(place.level);
-    // The widest count the run can show: its most jobs in one queue are its ticks.
+Columns columns_of(const Run& run) {
+    // The most jobs that one queue can show are the run's ticks.
     const std::int64_t most =
         run.scenario.capacity >= 0
             ? std::min<std::int64_t>(run.scenario.capacity, std::ssize(run.ticks))
             : std::ssize(run.ticks);
-    const std::size_t count_width =
+    Columns columns{};
+    columns.count_width =
         number(most).size() +
         (run.scenario.capacity >= 0 ? 1 + number(run.scenario.capacity).size() : 0);
+    const std::size_t digits = number(std::max<std::int64_t>(0, last_tick(run))).size();
+    columns.tag_room = std::max(
+        std::string_view("memory, job  served").size() + digits,
+        std::string_view("memory, job  refused (held )").size() + digits + columns.count_width);
+    columns.held_width =
+        std::string_view(":  jobs").size() + number(most * run.scenario.level_count).size();
+    return columns;
+}
+
+// "2/4", or "2" for a queue that never fills, right-aligned in the widest such count.
+std::string count_text(const Run& run, std::size_t count, std::size_t width) {
+    const std::string text = fill_text(run, static_cast<std::int64_t>(count));
+    return concat({std::string(width > text.size() ? width - text.size() : 0, ' '), text});
+}
+
+bool same_place(Place one, Place other) {
+    return one.class_number == other.class_number && one.level == other.level;
+}
+
+// The tag after a level's count: the memory's mark, and the job served there, or, while only
+// the offer is shown, the job offered there and how full the queue was when it came.
+std::string level_tag(const Run& run, const TickRecord& tick, Place place, bool service, Ink* ink) {
+    std::string tag;
+    if (service) {
+        if (tick.served >= 0 && same_place(tick.served_place, place)) {
+            tag = concat({"job ", number(tick.served), " served"});
+        }
+    } else if (same_place(tick.place, place)) {
+        tag = concat({"job ", number(tick.number), tick.accepted ? " joins" : " refused", " (held ",
+                      fill_text(run, tick.fill), ")"});
+    }
+    const bool memory = same_place(service ? tick.memory_after : tick.memory_before, place);
+    *ink = Ink::plain;
+    if (memory) {
+        tag = tag.empty() ? std::string("memory") : concat({"memory, ", tag});
+        *ink = Ink::memory;
+    } else if (!tag.empty()) {
+        *ink = !service && !tick.accepted ? Ink::alert : Ink::label;
+    }
+    return tag;
+}
+
+// One level: its number, its queue as a box of its jobs, oldest first, how full it is, and what
+// the step shown did there.
+ScreenLine level_line(const Run& run, const TickRecord& tick, Place place, bool service,
+                      const Columns& columns, int width) {
+    const std::span<const QueuedJob> jobs = service ? queue_after_tick(run, place, tick.number)
+                                                    : queue_after_offer(run, place, tick.number);
+    const std::size_t level_width = number(run.scenario.level_count).size();
+    const std::string level_number = number(place.level);
 
     ScreenLine line;
     add(line, concat({"  level ", std::string(level_width - level_number.size(), ' '), level_number,
                       " "}));
     add(line, std::string(1, box_left), Ink::box, place.class_number);
 
-    std::string tag;
     Ink tag_ink = Ink::plain;
-    const bool memory = tick.memory_after.class_number == place.class_number &&
-                        tick.memory_after.level == place.level;
-    if (tick.served >= 0 && tick.served_place.class_number == place.class_number &&
-        tick.served_place.level == place.level) {
-        tag = concat({"job ", number(tick.served), " served"});
-    }
-    if (memory) {
-        tag = tag.empty() ? std::string("memory") : concat({"memory, ", tag});
-        tag_ink = Ink::memory;
-    } else if (!tag.empty()) {
-        tag_ink = Ink::label;
-    }
-    // Room kept on the right for the widest tag, "memory, job 9999 served", so that the boxes
-    // of one screen line up.
-    const std::size_t tag_room = std::string_view("memory, job  served").size() +
-                                 number(std::max<std::int64_t>(0, last_tick(run))).size();
-    const std::size_t fixed = length_of(line) + 2 + count_width + 1 + tag_room;
+    const std::string tag = level_tag(run, tick, place, service, &tag_ink);
+    const std::size_t fixed = length_of(line) + 2 + columns.count_width + 1 + columns.tag_room;
     // On a narrow screen the box keeps room for a few jobs, and what follows it is cut.
     constexpr std::size_t least_inside = 12;
     const std::size_t inside = static_cast<std::size_t>(width) > fixed + least_inside
@@ -193,29 +278,71 @@ ScreenLine level_line(const Run& run, const TickRecord& tick, Place place, int w
     }
     add(line, std::string(inside > used ? inside - used : 0, ' '));
     add(line, std::string(1, box_right), Ink::box, place.class_number);
-    add(line, concat({" ", count_text(run, jobs.size(), count_width), " "}));
+    add(line, concat({" ", count_text(run, jobs.size(), columns.count_width), " "}));
     if (!tag.empty()) {
         add(line, tag, tag_ink, place.class_number);
     }
     return line;
 }
 
-// The class's name, a count of its jobs, then a line for each of its levels.
-void add_class(const Run& run, const TickRecord& tick, std::int32_t class_number, int width,
+// Each class's jobs served and offers refused so far: up to the tick shown, its service
+// counted once it is shown.
+struct Totals {
+    std::array<std::int64_t, class_count> served{};
+    std::array<std::int64_t, class_count> refused{};
+};
+
+Totals totals_of(const Run& run, std::int32_t shown, bool service) {
+    Totals totals;
+    for (std::int32_t number_of = 0; number_of <= shown; ++number_of) {
+        const TickRecord& tick = run.ticks[static_cast<std::size_t>(number_of)];
+        const std::int32_t offered = tick.place.class_number;
+        if (!tick.accepted && offered >= 1 && offered <= class_count) {
+            ++totals.refused[static_cast<std::size_t>(offered - 1)];
+        }
+        const std::int32_t served = tick.served_place.class_number;
+        if (tick.served >= 0 && (number_of < shown || service) && served >= 1 &&
+            served <= class_count) {
+            ++totals.served[static_cast<std::size_t>(served - 1)];
+        }
+    }
+    return totals;
+}
+
+// The class's name, a count of its jobs and its totals so far, then a line for each of its
+// levels.
+void add_class(const Run& run, const TickRecord& tick, std::int32_t class_number, bool service,
+               const Columns& columns, const Totals& totals, int width,
                std::vector<ScreenLine>& lines) {
     std::size_t held = 0;
     for (std::int32_t level = 1; level <= run.scenario.level_count; ++level) {
-        held += queue_after_tick(run, Place{class_number, level}, tick.number).size();
+        const Place place{class_number, level};
+        held += (service ? queue_after_tick(run, place, tick.number)
+                         : queue_after_offer(run, place, tick.number))
+                    .size();
     }
     ScreenLine head;
     add(head, concat({"class ", number(class_number)}), Ink::heading, class_number);
-    add(head, held == 0   ? ": empty"
-              : held == 1 ? ": 1 job"
-                          : concat({": ", number(static_cast<std::int64_t>(held)), " jobs"}));
+    std::string count = held == 0 ? std::string(": empty")
+                        : held == 1
+                            ? std::string(": 1 job")
+                            : concat({": ", number(static_cast<std::int64_t>(held)), " jobs"});
+    count.resize(std::max(count.size(), columns.held_width), ' ');
+    const auto at = static_cast<std::size_t>(class_number - 1);
+    add(head, concat({count, "  served ", number(totals.served[at]), ", refused ",
+                      number(totals.refused[at])}));
     lines.push_back(std::move(head));
     for (std::int32_t level = 1; level <= run.scenario.level_count; ++level) {
-        lines.push_back(level_line(run, tick, Place{class_number, level}, width));
+        lines.push_back(level_line(run, tick, Place{class_number, level}, service, columns, width));
     }
+}
+
+ScreenLine said_line(const StepView& view) {
+    ScreenLine said;
+    if (!view.said.empty()) {
+        add(said, view.said, Ink::alert);
+    }
+    return said;
 }
 
 ScreenLine key_line(const StepView& view) {
@@ -227,10 +354,6 @@ ScreenLine key_line(const StepView& view) {
         add(keys, name, Ink::label);
         add(keys, what);
     };
-    if (!view.said.empty()) {
-        add(keys, view.said, Ink::alert);
-        add(keys, "  ");
-    }
     if (!view.typed.empty()) {
         add(keys, "go to tick ", Ink::label);
         add(keys, concat({view.typed, "_"}));
@@ -241,27 +364,107 @@ ScreenLine key_line(const StepView& view) {
     }
     // Quitting first, so that a narrow screen still shows it.
     key("q", " quit");
-    key("Right/Space/Enter", " next");
-    key("Left", " back");
-    key("Home/End", " first/last");
+    key("Right/Left", view.whole ? " tick" : " step");
+    key("w", view.whole ? " two steps" : " whole ticks");
+    key("a", view.all_classes ? " used classes" : " all classes");
+    key("Home/End", "");
     key("12g", " tick 12");
     return keys;
 }
 
 }  // namespace
 
+std::vector<std::string> wrap_words(std::string_view text, std::size_t room) {
+    room = std::max<std::size_t>(room, 1);
+    std::vector<std::vector<std::string_view>> lines;
+    std::size_t used = 0;
+    while (!text.empty()) {
+        if (text.front() == ' ') {
+            text.remove_prefix(1);
+            continue;
+        }
+        std::string_view word = text.substr(0, std::min(text.find(' '), text.size()));
+        // A word longer than a line is cut where the line ends.
+        word = word.substr(0, std::min(word.size(), room));
+        text.remove_prefix(word.size());
+        if (lines.empty() || used + 1 + word.size() > room) {
+            lines.emplace_back();
+            used = word.size();
+        } else {
+            used += 1 + word.size();
+        }
+        lines.back().push_back(word);
+    }
+    // A last word alone on its line takes the word before it along, where the line before keeps
+    // two or more and the two fit.
+    if (lines.size() >= 2 && lines.back().size() == 1) {
+        std::vector<std::string_view>& before = lines[lines.size() - 2];
+        if (before.size() >= 3 && before.back().size() + 1 + lines.back().front().size() <= room) {
+            lines.back().insert(lines.back().begin(), before.back());
+            before.pop_back();
+        }
+    }
+    std::vector<std::string> wrapped;
+    for (const std::vector<std::string_view>& words : lines) {
+        std::string line;
+        for (const std::string_view word : words) {
+            if (!line.empty()) {
+                line += ' ';
+            }
+            line.append(word);
+        }
+        wrapped.push_back(std::move(line));
+    }
+    return wrapped;
+}
+
 int class_rows(const StepScreen& screen, int height) {
-    // The lines above the classes, a rule, and the line of keys.
-    return std::max(0, height - static_cast<int>(screen.top.size()) - 2);
+    // The lines above the classes, a rule, the line for a word said, and the line of keys.
+    return std::max(0, height - static_cast<int>(screen.top.size()) - 3);
+}
+
+void fit_step(const Run& run, int width, StepView* view) {
+    if (view->fit.width == width) {
+        return;
+    }
+    StepFit fit;
+    fit.width = width;
+    // A run has few reasons, however long, so each is wrapped once.
+    std::vector<std::string> seen;
+    const auto fit_reason = [&](const std::string& reason) {
+        if (std::find(seen.begin(), seen.end(), reason) != seen.end()) {
+            return;
+        }
+        fit.why_rows =
+            std::max(fit.why_rows, static_cast<int>(wrap_words(reason, why_room(width)).size()));
+        seen.push_back(reason);
+    };
+    for (const TickRecord& tick : run.ticks) {
+        fit_reason(tick_reason(tick));
+        fit_reason(offer_reason(run, tick));
+        const std::int32_t offered = tick.place.class_number;
+        if (offered >= 1 && offered <= class_count) {
+            fit.reached[static_cast<std::size_t>(offered - 1)] = true;
+        }
+    }
+    view->fit = fit;
 }
 
 void step_key(const Run& run, StepKey key, int rows, StepView* view) {
     view->said.clear();
-    const auto go = [&](std::int32_t tick, const char* refusal) {
-        if (tick < 0 || tick > last_tick(run)) {
-            view->said = refusal;
+    // A tick is reached at its offer, or whole where ticks are shown whole.
+    const auto go = [&](std::int32_t tick) {
+        view->tick = tick;
+        view->service = view->whole;
+    };
+    const auto next = [&] {
+        view->typed.clear();
+        if (!view->whole && !view->service) {
+            view->service = true;
+        } else if (view->tick < last_tick(run)) {
+            go(view->tick + 1);
         } else {
-            view->tick = tick;
+            view->said = "this is the last tick";
         }
     };
     const auto go_typed = [&] {
@@ -272,7 +475,7 @@ void step_key(const Run& run, StepKey key, int rows, StepView* view) {
             view->said =
                 concat({"no tick ", number(tick), ": the last is ", number(last_tick(run))});
         } else {
-            view->tick = tick;
+            go(tick);
         }
     };
     const int page = std::max(1, rows - 1);
@@ -281,24 +484,31 @@ void step_key(const Run& run, StepKey key, int rows, StepView* view) {
             if (!view->typed.empty()) {
                 go_typed();
             } else {
-                go(view->tick + 1, "this is the last tick");
+                next();
             }
             break;
         case StepKey::next:
-            view->typed.clear();
-            go(view->tick + 1, "this is the last tick");
+            next();
             break;
         case StepKey::previous:
             view->typed.clear();
-            go(view->tick - 1, "this is the first tick");
+            if (!view->whole && view->service) {
+                view->service = false;
+            } else if (view->tick > 0) {
+                view->tick -= 1;
+                view->service = true;
+            } else {
+                view->said = "this is the first tick";
+            }
             break;
         case StepKey::first:
             view->typed.clear();
-            view->tick = 0;
+            go(0);
             break;
         case StepKey::last:
             view->typed.clear();
             view->tick = last_tick(run);
+            view->service = true;
             break;
         case StepKey::go:
             if (!view->typed.empty()) {
@@ -327,6 +537,14 @@ void step_key(const Run& run, StepKey key, int rows, StepView* view) {
         case StepKey::page_down:
             view->scroll += page;
             break;
+        case StepKey::whole:
+            view->whole = !view->whole;
+            // Whole ticks show the tick at hand with its service; two steps go on from there.
+            view->service = true;
+            break;
+        case StepKey::classes:
+            view->all_classes = !view->all_classes;
+            break;
         case StepKey::quit:
             view->done = true;
             break;
@@ -354,7 +572,9 @@ void clamp_scroll(const StepScreen& screen, int height, StepView* view) {
 StepScreen step_screen(const Run& run, const StepView& view, int width) {
     StepScreen screen;
     const TickRecord& tick = run.ticks[static_cast<std::size_t>(view.tick)];
-    screen.top = top_lines(run, tick, width);
+    const bool service = view.service || view.whole;
+    const StepFit fit = fit_for(run, view, width);
+    screen.top = top_lines(run, tick, service, view.whole, fit, width);
     // A scenario file's title and question, the same on every tick, head the screen.
     std::vector<ScreenLine> texts(view.title.empty() ? 0 : 1, {Span{view.title, Ink::heading, 0}});
     for (std::string_view rest = view.question; !rest.empty();) {
@@ -365,9 +585,21 @@ StepScreen step_screen(const Run& run, const StepView& view, int width) {
         rest.remove_prefix(std::min(rest.size(), cut + 1));
     }
     screen.top.insert(screen.top.begin(), texts.begin(), texts.end());
+    const Columns columns = columns_of(run);
+    const Totals totals = totals_of(run, view.tick, service);
     for (std::int32_t class_number = 1; class_number <= class_count; ++class_number) {
-        add_class(run, tick, class_number, width, screen.classes);
+        if (view.all_classes || fit.reached[static_cast<std::size_t>(class_number - 1)]) {
+            add_class(run, tick, class_number, service, columns, totals, width, screen.classes);
+        }
     }
+    if (screen.classes.empty()) {
+        ScreenLine none;
+        add(none, "no job of this run reaches a queue; ");
+        add(none, "a", Ink::label);
+        add(none, " shows every class");
+        screen.classes.push_back(std::move(none));
+    }
+    screen.said = said_line(view);
     screen.keys = key_line(view);
     return screen;
 }

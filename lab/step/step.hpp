@@ -5,6 +5,7 @@
 // What a tick's screen says is laid out here as lines of text (step_screen), apart from the
 // terminal; run_step only draws those lines and reads keys.
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -40,23 +41,39 @@ constexpr char rule = '\x03';
 
 using ScreenLine = std::vector<Span>;
 
-// Where the view is: the tick shown, the first line of the classes shown, the digits of a tick
-// being typed, and a word said after the last key.
+// What holds for every tick of a run on a screen of one width, worked out once for that width so
+// that a key costs no pass over the run: the height of the "why" area, enough for the longest
+// reason, so that the boxes below stay put from tick to tick; and which classes the run's jobs
+// reach.
+struct StepFit {
+    int width = -1;  // the width it was worked out for; -1 before it is
+    int why_rows = 1;
+    std::array<bool, class_count> reached{};
+};
+
+// Where the view is: the tick shown, whether its service is shown yet (a tick is shown first
+// as its offer, then with its service), the first line of the classes shown, the digits of a
+// tick being typed, a word said after the last key, and the keys' choices: ticks shown whole
+// (offer and service at once), and every class rather than those the jobs reach.
 struct StepView {
     std::int32_t tick = 0;
+    bool service = false;
     std::int32_t scroll = 0;
     std::string typed;
     std::string said;
+    bool whole = false;
+    bool all_classes = false;
     bool done = false;
+    StepFit fit;
     std::string title;     // a scenario file's, on the top line; or none
     std::string question;  // a scenario file's, under it; or none
 };
 
 // The keys, as the terminal names them.
 enum class StepKey : std::uint8_t {
-    next,       // Right, space
+    next,       // Right, space: the next step (or tick, when ticks are shown whole)
     enter,      // next, or go to the tick typed
-    previous,   // Left
+    previous,   // Left: the step (or tick) before
     first,      // Home
     last,       // End
     go,         // g: go to the tick typed
@@ -66,14 +83,17 @@ enum class StepKey : std::uint8_t {
     line_down,  // Down
     page_up,    // PgUp
     page_down,  // PgDn
+    whole,      // w: ticks shown whole, or in two steps again
+    classes,    // a: every class, or only those the jobs reach again
     quit,       // q
 };
 
 // A screen: the lines above the classes, the classes' lines (of which a window is shown), and
-// the one line of keys at the foot.
+// at the foot a line for the word said after a key, then the line of keys.
 struct StepScreen {
     std::vector<ScreenLine> top;
     std::vector<ScreenLine> classes;
+    ScreenLine said;
     ScreenLine keys;
 };
 
@@ -81,8 +101,15 @@ struct StepScreen {
 constexpr int step_min_width = 40;
 constexpr int step_min_height = 8;
 
+// `text` wrapped at its words into lines of at most `room` characters (a word longer than that
+// is cut), with no last word alone on its line where the line before can give it company.
+std::vector<std::string> wrap_words(std::string_view text, std::size_t room);
+
 // The rows of `screen`, on a terminal of `height`, that show classes.
 int class_rows(const StepScreen& screen, int height);
+
+// Works out view->fit for a screen `width` columns wide, unless it is already for that width.
+void fit_step(const Run& run, int width, StepView* view);
 
 // Applies `key` to `view`, the classes' window being `rows` lines high. Moving never leaves
 // the run: a key that cannot move says why in view->said.
@@ -94,7 +121,8 @@ void step_digit(const Run& run, char digit, StepView* view);
 // Keeps the window on the classes within them, for a screen of `height` rows.
 void clamp_scroll(const StepScreen& screen, int height, StepView* view);
 
-// What tick view.tick looks like on a screen `width` columns wide.
+// What tick view.tick looks like on a screen `width` columns wide: its offer, or with its service
+// when view.service or view.whole. It uses view.fit where that is for `width`, else works it out.
 StepScreen step_screen(const Run& run, const StepView& view, int width);
 
 // The rule between the tick and the classes; when the classes do not fit in `height` rows, it

@@ -3,10 +3,13 @@
 #include <curses.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "lab/record/colours.hpp"
 #include "lab/step/step.hpp"
@@ -119,9 +122,27 @@ void draw_line(int row, const ScreenLine& line, bool colour) {
 
 void draw_step(const StepScreen& screen, const StepView& view, bool colour) {
     erase();
-    if (COLS < step_min_width || LINES < step_min_height) {
-        mvaddstr(0, 0, "mlqlab --step needs a terminal of 40 columns and 8 lines");
-        mvaddstr(1, 0, "at least; q quits");
+    // The lines above the classes, a rule, one line of classes, the word said and the keys.
+    const int least_height = std::max(step_min_height, static_cast<int>(screen.top.size()) + 4);
+    if (COLS < step_min_width || LINES < least_height) {
+        // Wrapped at the terminal's width, in fewer words where the whole does not fit.
+        const std::string need = COLS < step_min_width ? std::to_string(step_min_width) + " columns"
+                                                       : std::to_string(least_height) + " lines";
+        const char* const at_least = COLS < step_min_width ? " at least" : " at this width";
+        const std::array<std::string, 3> messages{
+            "mlqlab --step needs a terminal of " + need + at_least + "; q quits",
+            "--step needs " + need + "; q quits", "too small; q quits"};
+        std::vector<std::string> lines;
+        for (const std::string& words : messages) {
+            lines = wrap_words(words, static_cast<std::size_t>(std::max(COLS, 1)));
+            if (lines.size() <= static_cast<std::size_t>(std::max(LINES, 1))) {
+                break;
+            }
+        }
+        for (std::size_t row = 0; row < lines.size() && row < static_cast<std::size_t>(LINES);
+             ++row) {
+            mvaddnstr(static_cast<int>(row), 0, lines[row].c_str(), COLS);
+        }
         refresh();
         return;
     }
@@ -138,6 +159,7 @@ void draw_step(const StepScreen& screen, const StepView& view, bool colour) {
         }
         ++row;
     }
+    draw_line(LINES - 2, screen.said, colour);
     draw_line(LINES - 1, screen.keys, colour);
     refresh();
 }
@@ -187,6 +209,14 @@ bool key_of(int key, StepKey* step) {
             return true;
         case KEY_NPAGE:
             *step = StepKey::page_down;
+            return true;
+        case 'w':
+        case 'W':
+            *step = StepKey::whole;
+            return true;
+        case 'a':
+        case 'A':
+            *step = StepKey::classes;
             return true;
         case 'q':
         case 'Q':
@@ -259,6 +289,7 @@ int run_step(const Run& run, std::FILE* err, std::string_view title, std::string
     bool changed = true;
     while (!view.done && stop_signal == 0) {
         if (changed) {
+            fit_step(run, COLS, &view);
             screen = step_screen(run, view, COLS);
             clamp_scroll(screen, LINES, &view);
             draw_step(screen, view, colour);
@@ -276,6 +307,11 @@ int run_step(const Run& run, std::FILE* err, std::string_view title, std::string
             step_key(run, step, class_rows(screen, LINES), &view);
         }
     }
+    // The view's screen is emptied before it is left: a terminal that reflows the lines of that
+    // screen when it gives back its normal one, after a change of size, would otherwise push some
+    // of them above the shell's lines.
+    erase();
+    refresh();
     endwin();
     delscreen(terminal);
     if (stop_signal != 0) {

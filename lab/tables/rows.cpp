@@ -87,9 +87,32 @@ void put_wrapped(Output& output, std::string_view text, std::size_t indent, std:
     }
 }
 
-// One row in text: the cells in line, each padded to its column's width, names to the left and
-// numbers to the right, two spaces apart, nothing after the last, which is cut to the line's
-// bound; then each cell under the row on lines of its own.
+// Cell `i` of a row's line, `used` columns in: padded to its column's width, a name to the left
+// and a number to the right, or, as the line's `last`, unpadded and cut to the line's bound.
+// Returns the columns it takes.
+std::size_t put_text_cell(Output& output, const Table& table, std::size_t i, std::string_view cell,
+                          bool last, std::size_t used) {
+    bool cut = false;
+    if (last && table.line_limit > used) {
+        cell = cut_to(cell, table.line_limit - used, cut);
+    }
+    const std::size_t columns = columns_of(cell);
+    const std::size_t pad = table.widths[i] > columns ? table.widths[i] - columns : 0;
+    const bool right = table.columns[i].align == Align::right;
+    if (right) {
+        put_spaces(output, pad);
+    }
+    put(output, cell);
+    if (cut) {
+        put(output, cell.empty() ? "…" : " …");
+    } else if (!right && !last) {
+        put_spaces(output, pad);
+    }
+    return std::max(columns, table.widths[i]);
+}
+
+// One row in text: the cells in line, two spaces apart, nothing after the last; then each cell
+// under the row on lines of its own, under the second column, wrapped within the line's bound.
 template <class CellOf>
 void put_text_line(Output& output, const Table& table, CellOf&& cell_of) {
     std::size_t last = 0;
@@ -101,28 +124,11 @@ void put_text_line(Output& output, const Table& table, CellOf&& cell_of) {
         if (table.columns[i].text_under) {
             continue;
         }
-        std::string_view cell = cell_of(i);
         if (i > 0) {
             put(output, "  ");
             used += 2;
         }
-        bool cut = false;
-        if (i == last && table.line_limit > used) {
-            cell = cut_to(cell, table.line_limit - used, cut);
-        }
-        const std::size_t columns = columns_of(cell);
-        const std::size_t pad = table.widths[i] > columns ? table.widths[i] - columns : 0;
-        const bool right = table.columns[i].align == Align::right;
-        if (right) {
-            put_spaces(output, pad);
-        }
-        put(output, cell);
-        if (cut) {
-            put(output, cell.empty() ? "…" : " …");
-        } else if (!right && i < last) {
-            put_spaces(output, pad);
-        }
-        used += std::max(columns, table.widths[i]);
+        used += put_text_cell(output, table, i, cell_of(i), i == last, used);
     }
     put(output, "\n");
     const std::size_t indent = table.widths.empty() ? 0 : table.widths[0] + 2;
