@@ -115,6 +115,31 @@ Objection take_format(LabOptions& options, const char* value) {
     return "the format is markdown, csv or text";
 }
 
+// --rule: one rule's name, or several apart by commas, each at most once.
+Objection take_rules(LabOptions& options, const char* value) {
+    std::vector<Rule> rules;
+    const std::string_view list = value;
+    for (std::size_t start = 0; start <= list.size();) {
+        const std::size_t comma = std::min(list.find(',', start), list.size());
+        const std::optional<Rule> rule = rule_named(list.substr(start, comma - start));
+        if (!rule) {
+            std::string names;
+            for (const auto& [name, each] : rule_names) {
+                names += names.empty() ? "" : each == rule_names.back().second ? " or " : ", ";
+                names += name;
+            }
+            return "a rule is " + names + ", and several are given apart by commas";
+        }
+        if (std::find(rules.begin(), rules.end(), *rule) != rules.end()) {
+            return "each rule is named once";
+        }
+        rules.push_back(*rule);
+        start = comma + 1;
+    }
+    options.rules = std::move(rules);
+    return std::nullopt;
+}
+
 // An option: its name, whether it takes a value, and what it does with it (value nullptr for
 // none), which is a reason to refuse it or none. Each is taken at most once, and --help lists
 // them in this order.
@@ -124,7 +149,7 @@ struct OptionEntry {
     Objection (*take)(LabOptions& options, const char* value);
 };
 
-const std::array<OptionEntry, 13> option_table{{
+const std::array<OptionEntry, 14> option_table{{
     {"capacity", true,
      [](LabOptions& options, const char* value) {
          return take_number(value, options.scenario.capacity, int32_low, int32_high,
@@ -151,6 +176,7 @@ const std::array<OptionEntry, 13> option_table{{
          options.jobs_given = true;
          return std::nullopt;
      }},
+    {"rule", true, take_rules},
     {"table", false,
      [](LabOptions& options, const char*) { return choose_output(options, LabOutput::table); }},
     {"figures", false,
@@ -361,6 +387,7 @@ bool parse_options(int argc, char* const* argv, LabOptions* options, std::FILE* 
     options->svg_path.clear();
     options->format = TableFormat::markdown;
     options->format_given = false;
+    options->rules.assign(1, Rule::reset);
     options->help = false;
     options->version = false;
     const std::vector<option> long_options = getopt_table();
@@ -421,7 +448,7 @@ void print_help(std::FILE* out) {
     const std::string jobs = job_list_text(fixed_run, 63);
     std::fprintf(out,
                  "Usage: mlqlab [--capacity=N] [--levels=N] [--ticks=N] [--serve-every=N]\n"
-                 "              [--jobs=LIST]\n"
+                 "              [--jobs=LIST] [--rule=RULE[,RULE...]]\n"
                  "              [--figures | --table | --svg=FILE | --gnuplot | --step]\n"
                  "              [--format=FORMAT] [--help] [--version]\n"
                  "\n"
@@ -431,10 +458,10 @@ void print_help(std::FILE* out) {
                  "multiple of --serve-every then asks the dispatcher for one job. It serves the\n"
                  "lowest class that holds a job; within it the levels take turns in rising\n"
                  "number, a class's turn resuming above the level it served last, and its memory\n"
-                 "goes back to level 1 whenever another class is served. With no option it plays\n"
-                 "mlqsim's own run. A value follows '=' or comes as the next argument\n"
-                 "(--ticks=10, --ticks 10); a name may be cut to a beginning no other option\n"
-                 "has; each option is given at most once.\n"
+                 "goes back to level 1 whenever another class is served; --rule chooses the\n"
+                 "level another way. With no option it plays mlqsim's own run. A value follows\n"
+                 "'=' or comes as the next argument (--ticks=10, --ticks 10); a name may be cut\n"
+                 "to a beginning no other option has; each option is given at most once.\n"
                  "\n"
                  "  --capacity=N     jobs each queue holds, %d to %d; a\n"
                  "                   negative one is never reached (default %d)\n"
@@ -449,6 +476,11 @@ void print_help(std::FILE* out) {
                  "                   no such level; any other kind has no route: refused, and\n"
                  "                   shown as class 0, level 0), or C:L, a job put straight into\n"
                  "                   class C (1 to %d) at level L (1 to --levels)\n"
+                 "  --rule=RULE      how the served class's level is chosen: reset, the\n"
+                 "                   default, as above; per-class, round robin with each\n"
+                 "                   class's own memory; lowest, its lowest level with a job;\n"
+                 "                   oldest, the level of its job that waited longest. Rules\n"
+                 "                   apart by commas play side by side in --table and --figures\n"
                  "  --table          write the tick table instead of the report; its served\n"
                  "                   column says \"none\" when the dispatcher found every queue\n"
                  "                   empty, and \"—\" on a tick that does not dispatch; its last\n"

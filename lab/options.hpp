@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lab/record/rule.hpp"
 #include "lab/tables/rows.hpp"
 #include "sim/scenario.hpp"
 
@@ -45,6 +46,8 @@ struct LabOptions {
     std::string svg_path;                        // with LabOutput::svg
     TableFormat format = TableFormat::markdown;  // of LabOutput::table and LabOutput::figures
     bool format_given = false;
+    std::vector<Rule> rules{Rule::reset};  // --rule's, in the order given; more than one side by
+                                           // side
     bool help = false;
     bool version = false;
 };

@@ -192,6 +192,29 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--gnuplot", "--format=text"},
                  "--format: give it with --table or --figures"},
         BadInput{"ArgumentAfterOptions", {"--table", "--", "x"}, "x: mlqlab takes options only"},
+        BadInput{"RuleUnknown",
+                 {"--table", "--rule=fifo"},
+                 "--rule=fifo: a rule is reset, per-class, lowest or oldest, and several are "
+                 "given apart by commas"},
+        BadInput{"RuleListEndsInAComma",
+                 {"--table", "--rule=reset,"},
+                 "--rule=reset,: a rule is reset, per-class, lowest or oldest, and several are "
+                 "given apart by commas"},
+        BadInput{"RuleNamedTwice",
+                 {"--figures", "--rule=lowest,oldest,lowest"},
+                 "--rule=lowest,oldest,lowest: each rule is named once"},
+        BadInput{"RuleOfTheReport",
+                 {"--rule=per-class"},
+                 "--rule=per-class: the report is mlqsim's, under its own rule; give --rule with "
+                 "--table, --figures, --svg, --gnuplot or --step"},
+        BadInput{"RulesSideBySideInThePicture",
+                 {"--rule=oldest,reset", "--gnuplot"},
+                 "--rule=oldest,reset: rules side by side are shown by --table and --figures; "
+                 "give --svg, --gnuplot or --step one rule"},
+        BadInput{"RulesSideBySideInTheTerminal",
+                 {"--step", "--rule=reset,per-class"},
+                 "--rule=reset,per-class: rules side by side are shown by --table and --figures; "
+                 "give --svg, --gnuplot or --step one rule"},
         BadInput{"ValueToAFlag", {"--table=yes"}, "--table=yes: this option takes no value"},
         BadInput{
             "ValueToTheLastFlag", {"--version=now"}, "--version=now: this option takes no value"},
@@ -587,6 +610,7 @@ TEST(LabPromises, OptionsOfThePageAndHelpAreThoseTaken) {
                             option == "--serve-every" || option == "--jobs";
         const std::string given = option == "--svg"      ? option + "=" + dir.path() + "/a.svg"
                                   : option == "--format" ? option + "=csv"
+                                  : option == "--rule"   ? option + "=per-class,oldest"
                                   : valued               ? option + "=1"
                                                          : option;
         const Outcome outcome = option == "--help" ? run_lab({option}) : run_lab({given, "--help"});

@@ -28,9 +28,43 @@ void say_class(std::string& words, std::int32_t class_number) {
     }
 }
 
+// Why this level under round robin whose memory is each class's own.
+void say_own_level(std::string& words, const TickRecord& tick) {
+    const std::int32_t level = tick.served_place.level;
+    words += "memory of class ";
+    append_number(words, tick.served_place.class_number);
+    words += " at level ";
+    append_number(words, tick.searched_above);
+    if (tick.level_rule == LevelRule::wrapped) {
+        words += ", no job above it, so round to level ";
+        append_number(words, level);
+    } else {
+        words += ", so level ";
+        append_number(words, level);
+        words += ", the lowest above it with a job";
+    }
+}
+
 // Why this level: the memory's level, then the step of the rule that chose.
 void say_level(std::string& words, const TickRecord& tick) {
     const std::int32_t level = tick.served_place.level;
+    switch (tick.rule) {
+        case Rule::per_class:
+            say_own_level(words, tick);
+            return;
+        case Rule::lowest:
+            words += "level ";
+            append_number(words, level);
+            words += ", the lowest with a job";
+            return;
+        case Rule::oldest:
+            words += "level ";
+            append_number(words, level);
+            words += ", which holds the oldest job of the class";
+            return;
+        case Rule::reset:
+            break;
+    }
     if (tick.new_turn) {
         words += "new turn, memory back at level 1, ";
         if (tick.level_rule == LevelRule::wrapped) {
