@@ -25,6 +25,7 @@ Model::Model(std::int32_t level_count, std::int32_t capacity, std::int32_t last_
       class_memory_(class_count, 1) {}
 
 std::int32_t Model::put(std::int32_t class_number, std::int32_t level, const mlq::Job* job) {
+    last_aim_ = Aim{class_number, level, 0};
     if (class_number < 1 || class_number > class_count || level < 1) {
         last_refusal_ = Refused::no_route;
         return -1;
@@ -34,6 +35,7 @@ std::int32_t Model::put(std::int32_t class_number, std::int32_t level, const mlq
         return -1;
     }
     auto& queue = queues_[index(class_number)][index(level)];
+    last_aim_.held = static_cast<std::int32_t>(queue.size());
     if (static_cast<std::int64_t>(queue.size()) == capacity_) {
         last_refusal_ = Refused::queue_full;
         return -1;
@@ -56,6 +58,7 @@ std::int32_t Model::route(const mlq::Job* job) {
         case 3:
             return put(2, 1, job);
         default:
+            last_aim_ = Aim{0, 0, 0};
             last_refusal_ = Refused::no_route;
             return -1;
     }

@@ -72,6 +72,19 @@ class Model {
     [[nodiscard]] Refused last_refusal() const {
         return last_refusal_;
     }
+    // The queue that the last put or route aimed at, (0, 0) for a kind with no route, and the
+    // jobs it held then (0 where there is no such queue).
+    struct Aim {
+        std::int32_t class_number;
+        std::int32_t level;
+        std::int32_t held;
+    };
+    [[nodiscard]] const Aim& last_aim() const {
+        return last_aim_;
+    }
+    [[nodiscard]] Rule rule() const {
+        return rule_;
+    }
     // Meaningful once a dispatch has handed out a job.
     [[nodiscard]] const Choice& last_choice() const {
         return last_choice_;
@@ -87,6 +100,7 @@ class Model {
     std::int32_t last_level_;
     Refused last_refusal_ = Refused::not_refused;
     Choice last_choice_{};
+    Aim last_aim_{};
     std::vector<std::vector<std::deque<const mlq::Job*>>> queues_;  // [class - 1][level - 1]
     Rule rule_;
     std::vector<std::int32_t> class_memory_;              // Rule::memory_per_class: [class - 1]

@@ -542,12 +542,12 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--ticks=1", "--jobs=-2147483648", "--table"},
                  "| 0 | job 0, kind -2147483648 | (0, 0) | refused | none | (1, 1) | — | no route; "
                  "every "
-                 "queue empty |"},
+                 "queue empty, memory stays at class 1 level 1 |"},
         Accepted{
             "HighestKind",
             {"--ticks=1", "--jobs=2147483647", "--table"},
             "| 0 | job 0, kind 2147483647 | (0, 0) | refused | none | (1, 1) | — | no route; every "
-            "queue empty |"},
+            "queue empty, memory stays at class 1 level 1 |"},
         Accepted{
             "LowestCapacityNeverFills",
             {"--capacity=-2147483648", "--ticks=9", "--serve-every=2147483647", "--jobs=1",
@@ -571,7 +571,7 @@ INSTANTIATE_TEST_SUITE_P(
             "RouteBeyondTheLevels",
             {"--levels=1", "--ticks=1", "--jobs=2", "--table"},
             "| 0 | job 0, kind 2 | (3, 2) | refused | none | (1, 1) | — | no such level; every "
-            "queue empty |"},
+            "queue empty, memory stays at class 1 level 1 |"},
         Accepted{"FormatGivenApart",
                  {"--format", "text", "--ticks=1", "--figures"},
                  "class 4        0         0           0       0       0          —             —  "

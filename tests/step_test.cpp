@@ -297,9 +297,9 @@ TEST(StepScreen, ScrollStaysWithinTheClasses) {
     const mlq::Run& run = default_run();
     mlq::StepView view;
     const mlq::StepScreen screen = mlq::step_screen(run, view, 80);
-    // Tick 0's reason takes two lines at 80 columns: five lines above the classes.
-    ASSERT_EQ(screen.top.size(), 5U);
-    const int height = 12;  // five lines of classes out of sixteen
+    // Tick 0's reason takes one line at 80 columns: four lines above the classes.
+    ASSERT_EQ(screen.top.size(), 4U);
+    const int height = 11;  // five lines of classes out of sixteen
     ASSERT_EQ(mlq::class_rows(screen, height), 5);
     for (const auto& [scroll, kept] : {std::pair{-5, 0}, std::pair{3, 3}, std::pair{11, 11},
                                        std::pair{12, 11}, std::pair{400, 11}}) {

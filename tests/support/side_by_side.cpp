@@ -7,8 +7,10 @@
 
 #include <mlq/tiers.hpp>
 
+#include "lab/record/reason.hpp"
 #include "lab/record/run.hpp"
 #include "reference/model.hpp"
+#include "reference/words.hpp"
 #include "sim/scenario.hpp"
 #include "tests/support/contents.hpp"
 #include "tests/support/teardown.hpp"
@@ -240,6 +242,8 @@ std::optional<Mismatch> run_side_by_side(const Script& script, FailureProbe fail
 
 namespace {
 
+using Choice = Model::Choice;
+
 std::string place_name(std::int32_t class_number, std::int32_t level) {
     std::array<char, 32> name{};
     std::snprintf(name.data(), name.size(), "(%d, %d)", class_number, level);
@@ -370,6 +374,8 @@ std::string tick_differences(const mlq::Run& run, const mlq::TickRecord& tick, c
     if (std::string what = offer_differences(run.scenario, tick, job, model); !what.empty()) {
         return what;
     }
+    TickFacts facts{!tick.accepted, model.last_refusal(), model.last_aim(),  tick.dispatched, false,
+                    Choice{},       model.last_class(),   model.last_level()};
     if (std::string what =
             queue_differences(run, tick.number, model, mlq::queue_after_offer, "offer");
         !what.empty()) {
@@ -388,6 +394,12 @@ std::string tick_differences(const mlq::Run& run, const mlq::TickRecord& tick, c
         if (std::string what = choice_differences(tick, model.last_choice()); !what.empty()) {
             return what;
         }
+        facts.served = true;
+        facts.choice = model.last_choice();
+    }
+    if (const std::string said = mlq::tick_reason(tick), words = reason_words(model, facts);
+        said != words) {
+        return "says \"" + said + "\", the model \"" + words + "\"";
     }
     if (tick.memory_after.class_number != model.last_class() ||
         tick.memory_after.level != model.last_level()) {
