@@ -122,6 +122,7 @@ const mlq::Scenario mixed{2, 3, 40, 2, mixed_jobs.data(), 7};
 
 std::vector<mlq::Run> runs_of(const mlq::Scenario& scenario, const std::vector<Rule>& rules) {
     std::vector<mlq::Run> runs;
+    runs.reserve(rules.size());
     for (const Rule rule : rules) {
         runs.push_back(mlq_test::recorded(scenario, rule));
     }
@@ -144,6 +145,7 @@ TEST(RulesSideBySide, TableRowsAreEachRulesOwnCells) {
                   "reason, oldest", "offer, reset", "served, reset", "reason, reset",
                   "offer, per-class", "served, per-class", "reason, per-class"}));
     std::vector<std::vector<std::string>> alone;
+    alone.reserve(runs.size());
     for (const mlq::Run& run : runs) {
         alone.push_back(lines_of(written_by([&](std::FILE* out) {
             return mlq::write_table(run, mlq::TableFormat::markdown, out);
@@ -173,6 +175,7 @@ TEST(RulesSideBySide, TableCsvIsARuleThenItsOwnRow) {
     const std::vector<std::string> together = lines_of(written_by(
         [&](std::FILE* out) { return mlq::write_rules_table(runs, mlq::TableFormat::csv, out); }));
     std::vector<std::vector<std::string>> alone;
+    alone.reserve(runs.size());
     for (const mlq::Run& run : runs) {
         alone.push_back(lines_of(written_by(
             [&](std::FILE* out) { return mlq::write_table(run, mlq::TableFormat::csv, out); })));

@@ -57,8 +57,8 @@ struct TickRecord {
 // first in, first out, what it held at any moment is one stretch of that list, so the memory kept
 // grows with the ticks, not with the ticks times the queues.
 struct Run {
-    Scenario scenario;                           // what was played; its jobs are the caller's
-    Rule rule;                                   // the rule that served its jobs
+    Scenario scenario{};                         // what was played; its jobs are the caller's
+    Rule rule = Rule::reset;                     // the rule that served its jobs
     std::vector<TickRecord> ticks;               // one a tick, in order
     std::vector<std::vector<QueuedJob>> queues;  // class by class, level by level (queue_index)
 };
