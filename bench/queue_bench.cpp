@@ -151,6 +151,56 @@ void lab_table_with_reasons(benchmark::State& state) {
 }
 BENCHMARK(lab_table_with_reasons)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// 10,000 ticks of every kind that has a route, capacity 4 and a dispatch every second tick, so
+// that every class and level is offered jobs and each rule serves them its own way. Arguments:
+// the view (0 the table, 1 the figures), then the rule in the order --rule lists them, or 4 for
+// all four side by side: the whole of mlqlab's work, the records and the view.
+void lab_rules(benchmark::State& state) {
+    std::FILE* discard = std::fopen("/dev/null", "w");
+    if (discard == nullptr) {
+        state.SkipWithError("cannot open /dev/null");
+        return;
+    }
+    constexpr std::array<mlq::JobSpec, 4> kinds{{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}}};
+    const mlq::Scenario scenario{4, 3, mlq::tick_limit, 2, kinds.data(), 4};
+    const bool table = state.range(0) == 0;
+    const auto chosen = static_cast<std::size_t>(state.range(1));
+    std::vector<mlq::Rule> rules;
+    for (std::size_t index = 0; index < mlq::rule_names.size(); ++index) {
+        if (chosen == mlq::rule_names.size() || chosen == index) {
+            rules.push_back(mlq::rule_names[index].second);
+        }
+    }
+    for (auto _ : state) {
+        std::vector<mlq::Run> runs(rules.size());
+        std::vector<mlq::ClassNode*> hierarchies(rules.size(), nullptr);
+        for (std::size_t index = 0; index < rules.size(); ++index) {
+            benchmark::DoNotOptimize(
+                mlq::record_run(scenario, &runs[index], &hierarchies[index], rules[index]));
+        }
+        if (runs.size() == 1) {
+            benchmark::DoNotOptimize(
+                table ? mlq::write_table(runs[0], mlq::TableFormat::markdown, discard)
+                      : mlq::write_figures(runs[0], mlq::TableFormat::markdown, discard));
+        } else {
+            benchmark::DoNotOptimize(
+                table ? mlq::write_rules_table(runs, mlq::TableFormat::markdown, discard)
+                      : mlq::write_rules_figures(runs, mlq::TableFormat::markdown, discard));
+        }
+        state.PauseTiming();
+        for (mlq::ClassNode* hierarchy : hierarchies) {
+            mlq_ref::release_run(hierarchy);
+        }
+        state.ResumeTiming();
+    }
+    state.counters["rules"] = static_cast<double>(rules.size());
+    std::fclose(discard);
+}
+BENCHMARK(lab_rules)
+    ->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4}})
+    ->ArgNames({"view", "rule"})
+    ->Unit(benchmark::kMillisecond);
+
 // The scenarios above as mlqlab's options.
 const std::array<std::vector<const char*>, 2> table_arguments{{
     {"--capacity=-1", "--ticks=10000", "--serve-every=10000", "--jobs=1", "--table"},

@@ -1,11 +1,14 @@
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "lab/options.hpp"
 #include "lab/picture/picture.hpp"
@@ -17,9 +20,40 @@
 
 namespace {
 
-// Held here so that the hierarchy, and the jobs still queued in it, stay reachable until the
-// process ends; it is never torn down.
+// Held here so that the hierarchies, one a rule, and the jobs still queued in them, stay
+// reachable until the process ends; none is torn down.
 mlq::ClassNode* hierarchy = nullptr;
+std::array<mlq::ClassNode*, mlq::rule_names.size()> hierarchies{};
+
+// The rules as --rule gave them, "reset,lowest".
+std::string rule_list(const std::vector<mlq::Rule>& rules) {
+    std::string list;
+    for (const mlq::Rule rule : rules) {
+        list += list.empty() ? "" : ",";
+        list += mlq::rule_name(rule);
+    }
+    return list;
+}
+
+// Why `options` asks for rules that its view cannot show, or nullptr: the report is mlqsim's,
+// under its own rule, and only the tables put several rules side by side.
+const char* rules_refused(const mlq::LabOptions& options) {
+    if (options.help || options.version) {
+        return nullptr;
+    }
+    if (options.output == mlq::LabOutput::report &&
+        (options.rules.size() > 1 || options.rules[0] != mlq::Rule::reset)) {
+        return "the report is mlqsim's, under its own rule; give --rule with --table, "
+               "--figures, --svg, --gnuplot or --step";
+    }
+    const bool tabled =
+        options.output == mlq::LabOutput::table || options.output == mlq::LabOutput::figures;
+    if (options.rules.size() > 1 && !tabled) {
+        return "rules side by side are shown by --table and --figures; give --svg, --gnuplot "
+               "or --step one rule";
+    }
+    return nullptr;
+}
 
 int written_out() {
     return mlq::all_written(stdout, stderr, "mlqlab", "standard output") ? 0 : 1;
@@ -65,28 +99,61 @@ int write_view(const mlq::LabOptions& options, const mlq::Run& run) {
     return 0;
 }
 
+// Writes the table or the figures of the same jobs under each rule of `runs`, side by side.
+int write_side_by_side(const mlq::LabOptions& options, const std::vector<mlq::Run>& runs) {
+    if (options.output == mlq::LabOutput::table) {
+        return written_out(mlq::write_rules_table(runs, options.format, stdout));
+    }
+    return written_out(mlq::write_rules_figures(runs, options.format, stdout));
+}
+
 int run(int argc, char** argv) {
     mlq::LabOptions options;
     if (!mlq::parse_options(argc, argv, &options, stderr)) {
         return 2;
     }
     if (options.help) {
-        mlq::print_help(stdout);
-        return written_out();
+        // Made whole first, so that a failed write is seen with its reason.
+        char* help = nullptr;
+        std::size_t size = 0;
+        std::FILE* text = open_memstream(&help, &size);
+        if (text == nullptr) {
+            return out_of_memory();
+        }
+        mlq::print_help(text);
+        if (std::fclose(text) != 0) {
+            std::free(help);
+            return out_of_memory();
+        }
+        const bool whole = std::fwrite(help, 1, size, stdout) == size;
+        const int error = whole ? 0 : errno;
+        std::free(help);
+        return written_out(error);
     }
     if (options.version) {
         std::fputs("mlqlab (mlq) " MLQ_VERSION "\n", stdout);
         return written_out();
     }
+    if (const char* why = rules_refused(options)) {
+        std::fprintf(stderr, "mlqlab: --rule=%s: %s (see mlqlab --help)\n",
+                     rule_list(options.rules).c_str(), why);
+        return 2;
+    }
     if (options.output == mlq::LabOutput::report) {
         return mlq::run_report(options.scenario, "mlqlab", stdout, stderr, &hierarchy);
     }
-    // The run is played once, and every view is drawn from its record.
-    mlq::Run record;
-    if (mlq::record_run(options.scenario, &record, &hierarchy) != 0) {
-        return out_of_memory();
+    // The run is played once under each rule, and every view is drawn from its records.
+    std::vector<mlq::Run> records(options.rules.size());
+    for (std::size_t index = 0; index < records.size(); ++index) {
+        if (mlq::record_run(options.scenario, &records[index], &hierarchies[index],
+                            options.rules[index]) != 0) {
+            return out_of_memory();
+        }
     }
-    return write_view(options, record);
+    if (records.size() > 1) {
+        return write_side_by_side(options, records);
+    }
+    return write_view(options, records[0]);
 }
 
 }  // namespace

@@ -115,6 +115,31 @@ Objection take_format(LabOptions& options, const char* value) {
     return "the format is markdown, csv or text";
 }
 
+// --rule: one rule's name, or several apart by commas, each at most once.
+Objection take_rules(LabOptions& options, const char* value) {
+    std::vector<Rule> rules;
+    const std::string_view list = value;
+    for (std::size_t start = 0; start <= list.size();) {
+        const std::size_t comma = std::min(list.find(',', start), list.size());
+        const std::optional<Rule> rule = rule_named(list.substr(start, comma - start));
+        if (!rule) {
+            std::string names;
+            for (const auto& [name, each] : rule_names) {
+                names += names.empty() ? "" : each == rule_names.back().second ? " or " : ", ";
+                names += name;
+            }
+            return "a rule is " + names + ", and several are given apart by commas";
+        }
+        if (std::find(rules.begin(), rules.end(), *rule) != rules.end()) {
+            return "each rule is named once";
+        }
+        rules.push_back(*rule);
+        start = comma + 1;
+    }
+    options.rules = std::move(rules);
+    return std::nullopt;
+}
+
 // An option: its name, whether it takes a value, and what it does with it (value nullptr for
 // none), which is a reason to refuse it or none. Each is taken at most once, and --help lists
 // them in this order.
@@ -124,7 +149,7 @@ struct OptionEntry {
     Objection (*take)(LabOptions& options, const char* value);
 };
 
-const std::array<OptionEntry, 13> option_table{{
+const std::array<OptionEntry, 14> option_table{{
     {"capacity", true,
      [](LabOptions& options, const char* value) {
          return take_number(value, options.scenario.capacity, int32_low, int32_high,
@@ -153,6 +178,7 @@ const std::array<OptionEntry, 13> option_table{{
          options.jobs_places.clear();
          return std::nullopt;
      }},
+    {"rule", true, take_rules},
     {"table", false,
      [](LabOptions& options, const char*) { return choose_output(options, LabOutput::table); }},
     {"figures", false,
@@ -472,6 +498,7 @@ bool parse_options(int argc, char* const* argv, LabOptions* options, std::FILE* 
     options->svg_path.clear();
     options->format = TableFormat::markdown;
     options->format_given = false;
+    options->rules.assign(1, Rule::reset);
     options->help = false;
     options->version = false;
     options->title.clear();
@@ -573,6 +600,7 @@ void print_help(std::FILE* out) {
                  "      --svg=FILE       draw the run into FILE.svg with gnuplot, up to %d ticks\n"
                  "      --gnuplot        write what --svg hands gnuplot, to draw it by hand\n"
                  "      --step           play the run tick by tick in the terminal\n"
+                 "      --rule=RULE      reset (default), per-class, lowest or oldest, or A,B,...\n"
                  "      --format=FORMAT  write --table or --figures as markdown, csv or text\n"
                  "  -h, --help           show this help and exit\n"
                  "      --version        show the version and exit\n"

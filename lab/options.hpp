@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lab/record/rule.hpp"
 #include "lab/tables/rows.hpp"
 #include "sim/scenario.hpp"
 
@@ -46,6 +47,8 @@ struct LabOptions {
     std::string svg_path;                        // with LabOutput::svg
     TableFormat format = TableFormat::markdown;  // of LabOutput::table and LabOutput::figures
     bool format_given = false;
+    std::vector<Rule> rules{Rule::reset};  // --rule's, in the order given; more than one side by
+                                           // side
     bool help = false;
     bool version = false;
     std::string title;     // a scenario file's, which --step and the picture show; or none

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <vector>
 
 #include <mlq/job.hpp>
@@ -28,10 +29,21 @@ class Model {
         bool class_changed;   // the class differs from the one served before
         std::int32_t memory;  // the level the search started above: 1 after a change of class
         bool went_round;      // no level above `memory` held a job, so the search began again
+        // Under the rules without round robin, class_changed and went_round are false and
+        // memory is 0.
+    };
+
+    // How a dispatch chooses the level within the class it serves.
+    enum class Rule : std::uint8_t {
+        shared_memory,     // the library's: round robin from the one memory, which goes back to
+                           // level 1 whenever the class served changes
+        memory_per_class,  // round robin from the level that this class served last
+        lowest_level,      // the lowest level that holds a job
+        oldest_job,        // the level whose first job was stored earliest
     };
 
     Model(std::int32_t level_count, std::int32_t capacity, std::int32_t last_class,
-          std::int32_t last_level);
+          std::int32_t last_level, Rule rule = Rule::shared_memory);
 
     static constexpr std::int32_t class_count = 4;
 
@@ -60,6 +72,19 @@ class Model {
     [[nodiscard]] Refused last_refusal() const {
         return last_refusal_;
     }
+    // The queue that the last put or route aimed at, (0, 0) for a kind with no route, and the
+    // jobs it held then (0 where there is no such queue).
+    struct Aim {
+        std::int32_t class_number;
+        std::int32_t level;
+        std::int32_t held;
+    };
+    [[nodiscard]] const Aim& last_aim() const {
+        return last_aim_;
+    }
+    [[nodiscard]] Rule rule() const {
+        return rule_;
+    }
     // Meaningful once a dispatch has handed out a job.
     [[nodiscard]] const Choice& last_choice() const {
         return last_choice_;
@@ -75,7 +100,15 @@ class Model {
     std::int32_t last_level_;
     Refused last_refusal_ = Refused::not_refused;
     Choice last_choice_{};
+    Aim last_aim_{};
     std::vector<std::vector<std::deque<const mlq::Job*>>> queues_;  // [class - 1][level - 1]
+    Rule rule_;
+    std::vector<std::int32_t> class_memory_;              // Rule::memory_per_class: [class - 1]
+    std::map<const mlq::Job*, std::uint64_t> stored_at_;  // the order in which jobs were stored
+    std::uint64_t stores_ = 0;
+
+    // The level that the rule chooses in class `c`, which holds a job, and how.
+    Choice choose(std::int32_t c);
 };
 
 }  // namespace mlq_ref

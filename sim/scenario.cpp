@@ -92,8 +92,8 @@ Place place_of(const Scenario& scenario, const Job* job) {
     return Place{job_class(job), job_priority(job)};
 }
 
-std::int32_t play_tick(ClassNode* hierarchy, const Scenario& scenario, std::int32_t number,
-                       Tick* tick) {
+std::int32_t offer_tick(ClassNode* hierarchy, const Scenario& scenario, std::int32_t number,
+                        Tick* tick) {
     const JobSpec& item = item_of(scenario, number);
     // Jobs are plain records from std::malloc, as the library makes its own, so that the driver
     // needs nothing of the C++ runtime either.
@@ -111,10 +111,19 @@ std::int32_t play_tick(ClassNode* hierarchy, const Scenario& scenario, std::int3
     tick->refusal = tick->accepted ? Refusal::none : refusal_at(hierarchy, tick->place);
     tick->dispatched = number % scenario.serve_every == 0;
     tick->memory_before = Place{last_class, last_level};
-    tick->served = tick->dispatched ? classes_dispatch(hierarchy) : nullptr;
+    tick->served = nullptr;
     tick->served_place = Place{0, 0};
     tick->new_turn = false;
     tick->level_rule = LevelRule::none;
+    return 0;
+}
+
+std::int32_t play_tick(ClassNode* hierarchy, const Scenario& scenario, std::int32_t number,
+                       Tick* tick) {
+    if (offer_tick(hierarchy, scenario, number, tick) != 0) {
+        return -1;
+    }
+    tick->served = tick->dispatched ? classes_dispatch(hierarchy) : nullptr;
     if (tick->served != nullptr) {
         tick->served_place = place_of(scenario, tick->served);
         tick->new_turn = tick->served_place.class_number != tick->memory_before.class_number;

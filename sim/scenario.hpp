@@ -112,6 +112,12 @@ struct Tick {
                            // nothing was served
 };
 
+// The first half of play_tick: makes the job of tick `number` and offers it, filling `tick` as
+// play_tick does but with nothing served, so that a caller may serve by a rule of its own.
+// Returns 0, or -1 when the job could not be allocated; then nothing was offered.
+std::int32_t offer_tick(ClassNode* hierarchy, const Scenario& scenario, std::int32_t number,
+                        Tick* tick);
+
 // Plays tick `number` of `scenario` on `hierarchy`: makes its job, offers it, and dispatches
 // when the tick is a serving one, filling `tick` with what happened and why. Returns 0, or -1 when
 // the job could not be allocated; then nothing was offered.

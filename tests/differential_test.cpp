@@ -95,13 +95,16 @@ RandomScenario random_scenario(std::uint32_t seed) {
     return made;
 }
 
+class DifferentialRule : public testing::TestWithParam<mlq::Rule> {};
+
 // Each tick's account of why (the refusal's reason; the memory, the new turn and the step that
-// chose the level) against the model's own, which it keeps as it follows the rule.
-TEST(Differential, TickReasonsAgreeWithModelOnRandomScenarios) {
+// chose the level) against the model's own, which it keeps as it follows the rule, under each
+// rule.
+TEST_P(DifferentialRule, TickReasonsAgreeWithModelOnRandomScenarios) {
     int mismatches = 0;
     for (const std::uint32_t seed : seeds_to_run()) {
         const RandomScenario made = random_scenario(seed);
-        if (const auto mismatch = mlq_ref::play_side_by_side(made.scenario)) {
+        if (const auto mismatch = mlq_ref::play_side_by_side(made.scenario, GetParam())) {
             ADD_FAILURE() << "seed " << seed << ", tick " << mismatch->step << ": "
                           << mismatch->what << "\n  replay with MLQ_DIFF_SEED=" << seed;
             if (++mismatches == 5) {
@@ -110,6 +113,15 @@ TEST(Differential, TickReasonsAgreeWithModelOnRandomScenarios) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Rules, DifferentialRule,
+                         testing::Values(mlq::Rule::reset, mlq::Rule::per_class, mlq::Rule::lowest,
+                                         mlq::Rule::oldest),
+                         [](const testing::TestParamInfo<mlq::Rule>& rule) {
+                             std::string name(mlq::rule_name(rule.param));
+                             std::erase(name, '-');
+                             return name;
+                         });
 
 // A script whose every outcome is worked out by hand from the rule, so that a fault shared by
 // the library and the model still fails. Job n is the job of operation n.

@@ -16,6 +16,7 @@ SCENARIOS = [
     ["--capacity=1", "--levels=1", "--ticks=40", "--serve-every=3",
      "--jobs=0,7,4:1,2,1,3,-5"],
     ["--capacity=2", "--levels=5", "--ticks=60", "--jobs=1:5,1:2,2:4,1,3,4:1,0"],
+    ["--capacity=2", "--levels=5", "--ticks=60", "--jobs=1:5,1:2,2:4,1,3,4:1,0", "--rule=oldest"],
 ]
 
 TABLE_HEADER = ["tick", "job", "kind", "class", "level", "offer", "served", "served class",

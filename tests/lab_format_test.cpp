@@ -45,10 +45,11 @@ TEST(LabCsv, TableIsTheWorkedRecords) {
     EXPECT_EQ(table_in(TableFormat::csv, small_run),
               "tick,job,kind,class,level,offer,served,served class,served level,last class,last "
               "level,queued after the tick,reason\r\n"
-              "0,0,9,,,refused,none,,,1,1,,no route; every queue empty\r\n"
+              "0,0,9,,,refused,none,,,1,1,,\"no route; every queue empty, memory stays at class 1 "
+              "level 1\"\r\n"
               "1,1,1,1,1,accepted,,,,1,1,c1/l1: 1,no dispatch on this tick\r\n"
-              "2,2,,1,1,refused,1,1,1,1,1,,\"queue full; class 1 has jobs; memory at level 1, no "
-              "job above it, so round to level 1\"\r\n");
+              "2,2,,1,1,refused,1,1,1,1,1,,\"queue full: class 1 level 1 held 1 of 1; class 1 has "
+              "jobs; memory at level 1, nothing above it, so level 1 again\"\r\n");
 }
 
 TEST(LabCsv, FiguresAreTheWorkedRecords) {

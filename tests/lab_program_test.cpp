@@ -226,6 +226,29 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--gnuplot", "--form", "text"},
                  "--form text: give it with --table or --figures"},
         BadInput{"ArgumentAfterOptions", {"--table", "--", "x"}, "x: mlqlab takes options only"},
+        BadInput{"RuleUnknown",
+                 {"--table", "--rule=fifo"},
+                 "--rule=fifo: a rule is reset, per-class, lowest or oldest, and several are "
+                 "given apart by commas"},
+        BadInput{"RuleListEndsInAComma",
+                 {"--table", "--rule=reset,"},
+                 "--rule=reset,: a rule is reset, per-class, lowest or oldest, and several are "
+                 "given apart by commas"},
+        BadInput{"RuleNamedTwice",
+                 {"--figures", "--rule=lowest,oldest,lowest"},
+                 "--rule=lowest,oldest,lowest: each rule is named once"},
+        BadInput{"RuleOfTheReport",
+                 {"--rule=per-class"},
+                 "--rule=per-class: the report is mlqsim's, under its own rule; give --rule with "
+                 "--table, --figures, --svg, --gnuplot or --step"},
+        BadInput{"RulesSideBySideInThePicture",
+                 {"--rule=oldest,reset", "--gnuplot"},
+                 "--rule=oldest,reset: rules side by side are shown by --table and --figures; "
+                 "give --svg, --gnuplot or --step one rule"},
+        BadInput{"RulesSideBySideInTheTerminal",
+                 {"--step", "--rule=reset,per-class"},
+                 "--rule=reset,per-class: rules side by side are shown by --table and --figures; "
+                 "give --svg, --gnuplot or --step one rule"},
         BadInput{"ValueToAFlag", {"--table=yes"}, "--table=yes: this option takes no value"},
         BadInput{"ValueToAShortenedFlag", {"--tab=yes"}, "--tab=yes: this option takes no value"},
         BadInput{
@@ -602,11 +625,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--ticks=1", "--jobs=-2147483648", "--table"},
                  "| 0 | job 0, kind -2147483648 | — | refused | none | (1, 1) | — | no route; "
                  "every "
-                 "queue empty |"},
+                 "queue empty, memory stays at class 1 level 1 |"},
         Accepted{"HighestKind",
                  {"--ticks=1", "--jobs=2147483647", "--table"},
                  "| 0 | job 0, kind 2147483647 | — | refused | none | (1, 1) | — | no route; every "
-                 "queue empty |"},
+                 "queue empty, memory stays at class 1 level 1 |"},
         Accepted{
             "LowestCapacityNeverFills",
             {"--capacity=-2147483648", "--ticks=9", "--serve-every=2147483647", "--jobs=1",
@@ -630,7 +653,7 @@ INSTANTIATE_TEST_SUITE_P(
             "RouteBeyondTheLevels",
             {"--levels=1", "--ticks=1", "--jobs=2", "--table"},
             "| 0 | job 0, kind 2 | (3, 2) | refused | none | (1, 1) | — | no such level; every "
-            "queue empty |"},
+            "queue empty, memory stays at class 1 level 1 |"},
         Accepted{"FormatGivenApart",
                  {"--format", "text", "--ticks=1", "--figures"},
                  "class 4     0         0        0       0       0     —        —        —"}),
@@ -680,6 +703,7 @@ TEST(LabPromises, OptionsOfThePageAndHelpAreThoseTaken) {
                             option == "--serve-every" || option == "--jobs";
         const std::string given = option == "--svg"      ? option + "=" + dir.path() + "/a.svg"
                                   : option == "--format" ? option + "=csv"
+                                  : option == "--rule"   ? option + "=per-class,oldest"
                                   : valued               ? option + "=1"
                                                          : option;
         const Outcome outcome = option == "--help" ? run_lab({option}) : run_lab({given, "--help"});

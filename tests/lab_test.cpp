@@ -61,10 +61,11 @@ using mlq_test::written;
 const auto markdown_table = mlq_test::in_format(mlq::write_table, mlq::TableFormat::markdown);
 const auto markdown_figures = mlq_test::in_format(mlq::write_figures, mlq::TableFormat::markdown);
 
-// The reason of each tick of `scenario`, in words.
-std::vector<std::string> reasons_of(const mlq::Scenario& scenario) {
+// The reason of each tick of `scenario` under `rule`, in words.
+std::vector<std::string> reasons_of(const mlq::Scenario& scenario,
+                                    mlq::Rule rule = mlq::Rule::reset) {
     std::vector<std::string> reasons;
-    for (const mlq::TickRecord& tick : mlq_test::recorded(scenario).ticks) {
+    for (const mlq::TickRecord& tick : mlq_test::recorded(scenario, rule).ticks) {
         reasons.push_back(mlq::tick_reason(tick));
     }
     return reasons;
@@ -293,7 +294,7 @@ TEST(LabDefaults, EachScenarioStartsFromAFreshDispatcher) {
               "| tick | job offered | its class and level | offer | served | state after | queued "
               "after the tick | reason |\n|---|---|---|---|---|---|---|---|\n"
               "| 0 | job 0, kind 9 | — | refused | none | (1, 1) | — | no route; every queue "
-              "empty |\n"
+              "empty, memory stays at class 1 level 1 |\n"
               "| 1 | job 1, put straight | (1, 1) | accepted | — | (1, 1) | c1/l1: 1 | no "
               "dispatch on this tick |\n"
               "| 2 | job 2, put straight | (1, 2) | accepted | — | (1, 1) | c1/l1: 1; c1/l2: 2 | "
@@ -323,6 +324,7 @@ struct ReasonCase {
     mlq::Scenario scenario;
     std::int32_t tick;
     std::string_view reason;  // worked by hand from the rule
+    mlq::Rule rule = mlq::Rule::reset;
 };
 
 void PrintTo(const ReasonCase& row, std::ostream* out) {
@@ -335,28 +337,33 @@ const std::vector<JobSpec> class_three_level_two{kind(2)};
 const std::vector<JobSpec> class_four_level_one{straight(4, 1)};
 const std::vector<JobSpec> level_two_alone{straight(1, 2)};
 const std::vector<JobSpec> no_route{kind(4)};
+const std::vector<JobSpec> two_then_none{kind(0), kind(4)};
+const std::vector<JobSpec> per_class_jobs{straight(2, 2), straight(1, 1), straight(2, 3),
+                                          straight(2, 1), straight(2, 1)};
+const std::vector<JobSpec> older_above{straight(2, 3), straight(2, 3), straight(2, 1)};
 
 class LabReason : public testing::TestWithParam<ReasonCase> {};
 
 TEST_P(LabReason, SaysWhyInTheWorkedWords) {
     const ReasonCase& row = GetParam();
-    EXPECT_EQ(reasons_of(row.scenario).at(static_cast<std::size_t>(row.tick)), row.reason);
+    EXPECT_EQ(reasons_of(row.scenario, row.rule).at(static_cast<std::size_t>(row.tick)),
+              row.reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, LabReason,
     testing::Values(
         ReasonCase{"FirstServiceGoesRoundToLevelOne", mlq::fixed_run, 0,
-                   "class 1 has jobs; memory at level 1, no job above it, so round to level 1"},
+                   "class 1 has jobs; memory at level 1, nothing above it, so level 1 again"},
         ReasonCase{"TickThatDoesNotDispatch", mlq::fixed_run, 1, "no dispatch on this tick"},
         ReasonCase{"ClassTwoTurnWithLevelOneAlone", mlq::fixed_run, 2,
                    "class 1 empty, so class 2; new turn, memory back at level 1, and level 1 is "
                    "the only one with a job"},
         ReasonCase{"FullQueueOnATickThatDoesNotDispatch", mlq::fixed_run, 13,
-                   "queue full; no dispatch on this tick"},
+                   "queue full: class 3 level 2 held 4 of 4; no dispatch on this tick"},
         ReasonCase{"FullQueueAndClassOneBackFromClassTwo", mlq::fixed_run, 16,
-                   "queue full; class 1 has jobs; new turn, memory back at level 1, and level 1 "
-                   "is the only one with a job"},
+                   "queue full: class 3 level 2 held 4 of 4; class 1 has jobs; new turn, memory "
+                   "back at level 1, and level 1 is the only one with a job"},
         // Jobs 0, 1, 2, 3 leave from levels 1, 2, 3, 1.
         ReasonCase{"NextLevelUp",
                    {4, 3, 12, 2, round_robin_jobs.data(), 3},
@@ -366,12 +373,22 @@ INSTANTIATE_TEST_SUITE_P(
         ReasonCase{"RoundFromTheTopLevel",
                    {4, 3, 12, 2, round_robin_jobs.data(), 3},
                    6,
-                   "class 1 has jobs; memory at level 3, no job above it, so round to level 1"},
+                   "class 1 has jobs; memory at level 3, nothing above it, so round to level 1"},
         // The memory at 2 and level 2 the only one that holds a job: round, to level 2 again.
         ReasonCase{"RoundToTheSameLevel",
                    {4, 3, 2, 1, level_two_alone.data(), 1},
                    1,
-                   "class 1 has jobs; memory at level 2, no job above it, so round to level 2"},
+                   "class 1 has jobs; memory at level 2, nothing above it, so level 2 again"},
+        ReasonCase{"OneLevelServedAgain",
+                   {4, 1, 2, 1, round_robin_jobs.data(), 1},
+                   1,
+                   "class 1 has jobs; memory at level 1, nothing above it, so level 1 again"},
+        // A queue of capacity 0 is full with nothing in it.
+        ReasonCase{"FullAtNothing",
+                   {0, 3, 1, 1, class_two_level_two.data(), 1},
+                   0,
+                   "queue full: class 2 level 2 held 0 of 0; every queue empty, memory stays at "
+                   "class 1 level 1"},
         ReasonCase{"ClassTwoTurnAboveLevelOne",
                    {4, 3, 1, 1, class_two_level_two.data(), 1},
                    0,
@@ -390,11 +407,51 @@ INSTANTIATE_TEST_SUITE_P(
         ReasonCase{"NoRouteAndNothingToServe",
                    {4, 3, 1, 1, no_route.data(), 1},
                    0,
-                   "no route; every queue empty"},
+                   "no route; every queue empty, memory stays at class 1 level 1"},
+        // Class 2 level 2 served on tick 0; on tick 1 there is nothing to serve.
+        ReasonCase{"MemoryStaysWhereItWas",
+                   {4, 3, 2, 1, two_then_none.data(), 2},
+                   1,
+                   "no route; every queue empty, memory stays at class 2 level 2"},
         ReasonCase{"RouteBeyondTheLevels",
                    {4, 1, 1, 1, class_two_level_two.data(), 1},
                    0,
-                   "no such level; every queue empty"}),
+                   "no such level; every queue empty, memory stays at class 1 level 1"},
+        ReasonCase{"NothingToServeWithMemoryPerClass",
+                   {4, 3, 2, 1, two_then_none.data(), 2},
+                   1,
+                   "no route; every queue empty, each class's memory stays",
+                   mlq::Rule::per_class},
+        ReasonCase{"NothingToServeWithoutMemory",
+                   {4, 3, 2, 1, two_then_none.data(), 2},
+                   1,
+                   "no route; every queue empty",
+                   mlq::Rule::oldest},
+        // Class 2 served level 2 on tick 0 and goes on above it on tick 2, across class 1's
+        // turn on tick 1; on tick 3, nothing above its level 3, it goes round.
+        ReasonCase{"MemoryOfTheClassKeptAcrossATurn",
+                   {-1, 3, 5, 1, per_class_jobs.data(), 5},
+                   2,
+                   "class 1 empty, so class 2; memory of class 2 at level 2, so level 3, the "
+                   "lowest above it with a job",
+                   mlq::Rule::per_class},
+        ReasonCase{"MemoryOfTheClassGoesRound",
+                   {-1, 3, 5, 1, per_class_jobs.data(), 5},
+                   3,
+                   "class 1 empty, so class 2; memory of class 2 at level 3, nothing above it, "
+                   "so round to level 1",
+                   mlq::Rule::per_class},
+        // On tick 2 class 2 holds job 1 at level 3 and job 2 at level 1.
+        ReasonCase{"LowestLevel",
+                   {-1, 3, 3, 2, older_above.data(), 3},
+                   2,
+                   "class 1 empty, so class 2; level 1, the lowest with a job",
+                   mlq::Rule::lowest},
+        ReasonCase{"OldestJob",
+                   {-1, 3, 3, 2, older_above.data(), 3},
+                   2,
+                   "class 1 empty, so class 2; level 3, which holds the oldest job of the class",
+                   mlq::Rule::oldest}),
     mlq_test::RowName{});
 
 // A tick played into a record that an earlier served tick filled says only what this one did,
@@ -458,7 +515,8 @@ TEST(LabReasonMemory, LinkThatCannotBeMadeIsNoMemory) {
         reasons = reasons_of(scenario);
         EXPECT_TRUE(failure.failed());
     }
-    EXPECT_EQ(reasons, std::vector<std::string>{"no memory; every queue empty"});
+    EXPECT_EQ(reasons, std::vector<std::string>{
+                           "no memory; every queue empty, memory stays at class 1 level 1"});
 }
 
 struct FiguresCase {

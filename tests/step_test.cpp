@@ -379,7 +379,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "queue full: it already held 4/4", "\x02 4/4 job 16 refused (held 4/4)",
                  "served 5, refused 0", "served 0, refused 2", true},
         TwoSteps{"Service", true, "memory class 1, level 1", "served  job 15 from class 1, level 1",
-                 "queue full; class 1 has jobs; new turn, memory back at level 1, and", "\x02 4/4",
+                 "queue full: class 3 level 2 held 4 of 4; class 1 has jobs; new turn,", "\x02 4/4",
                  "served 6, refused 0", "served 0, refused 2", false}),
     mlq_test::RowName{});
 
@@ -564,10 +564,10 @@ TEST_P(StepWhyArea, HasOneHeightForTheRun) {
     }
 }
 
-// The longest reasons of mlqsim's run take four lines at 40 columns, three at 60, two at 80, one at
+// The longest reasons of mlqsim's run take five lines at 40 columns, three at 60, two at 80, one at
 // 200.
 INSTANTIATE_TEST_SUITE_P(Step, StepWhyArea,
-                         testing::Values(std::pair{mlq::step_min_width, std::size_t{7}},
+                         testing::Values(std::pair{mlq::step_min_width, std::size_t{8}},
                                          std::pair{60, std::size_t{6}},
                                          std::pair{80, std::size_t{5}},
                                          std::pair{200, std::size_t{4}}));

@@ -26,8 +26,9 @@ std::int32_t last_tick(const Run& run) {
     return static_cast<std::int32_t>(run.ticks.size()) - 1;
 }
 
-std::int32_t record_run(const Scenario& scenario, Run* run, ClassNode** hierarchy) {
+std::int32_t record_run(const Scenario& scenario, Run* run, ClassNode** hierarchy, Rule rule) {
     run->scenario = scenario;
+    run->rule = rule;
     run->ticks.clear();
     run->ticks.reserve(static_cast<std::size_t>(scenario.tick_count));
     const std::int32_t levels = scenario.level_count;
@@ -37,7 +38,7 @@ std::int32_t record_run(const Scenario& scenario, Run* run, ClassNode** hierarch
     std::vector<std::size_t> oldest(run->queues.size(), 0);
     // The item of the list that the tick's job is made from, kept in step with the ticks.
     std::int32_t item = 0;
-    return play_scenario(scenario, hierarchy, [&](const Tick& tick) {
+    const auto keep = [&](const Tick& tick, Place memory_after, std::int32_t searched_above) {
         std::int32_t fill = 0;
         if (has_queue(tick.place, levels)) {
             const std::size_t index = queue_index(tick.place, levels);
@@ -61,16 +62,46 @@ std::int32_t record_run(const Scenario& scenario, Run* run, ClassNode** hierarch
             served ? tick.served->id : -1,
             served ? tick.served_place : Place{0, 0},
             tick.memory_before,
-            Place{last_class, last_level},
+            memory_after,
+            served ? searched_above : 0,
             scenario.jobs[item].class_number != 0,
             tick.accepted,
             tick.dispatched,
             tick.new_turn,
             tick.refusal,
             tick.level_rule,
+            rule,
         });
         item = item + 1 == scenario.job_count ? 0 : item + 1;
-    });
+    };
+    if (rule == Rule::reset) {
+        return play_scenario(scenario, hierarchy, [&](const Tick& tick) {
+            keep(tick, Place{last_class, last_level}, tick.new_turn ? 1 : tick.memory_before.level);
+        });
+    }
+    // The other rules serve by their own memory; the library's dispatcher state is not theirs.
+    *hierarchy = classes_build(levels, scenario.capacity);
+    if (*hierarchy == nullptr) {
+        return -1;
+    }
+    RuleMemory memory = fresh_memory();
+    for (std::int32_t number = 0; number < scenario.tick_count; ++number) {
+        Tick tick{};
+        if (offer_tick(*hierarchy, scenario, number, &tick) != 0) {
+            return -1;
+        }
+        tick.memory_before = memory.last;
+        RuleChoice choice{nullptr, Place{0, 0}, 0, LevelRule::none};
+        if (tick.dispatched) {
+            choice = rule_dispatch(rule, *hierarchy, memory);
+        }
+        tick.served = choice.job;
+        tick.served_place = choice.place;
+        tick.level_rule = choice.level_rule;
+        keep(tick, memory.last, choice.memory);
+        finish_tick(&tick);
+    }
+    return 0;
 }
 
 std::span<const QueuedJob> queue_after_tick(const Run& run, Place place, std::int32_t tick) {

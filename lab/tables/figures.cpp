@@ -1,5 +1,6 @@
 #include <array>
 #include <string_view>
+#include <vector>
 
 #include "lab/record/reason.hpp"
 #include "lab/tables/tables.hpp"
@@ -67,8 +68,10 @@ Figures count(const Run& run) {
 
 constexpr std::size_t column_count = 9;
 
-// The text's heading is on two lines of short words, so that the figures fit 80 columns.
-constexpr std::array<Column, column_count> columns{{
+// The text's heading is on two lines of short words, so that the figures fit 80 columns. Rules
+// side by side have a column of their own first.
+constexpr std::array<Column, column_count + 1> ruled_columns{{
+    {"rule", "", "rule", Align::left},
     {"class", "", "class", Align::left},
     {"jobs offered", "", "jobs", Align::right},
     {"accepted", "", "accepted", Align::right},
@@ -80,10 +83,16 @@ constexpr std::array<Column, column_count> columns{{
     {"longest wait so far of those still queued", "longest", "queued", Align::right},
 }};
 
-// One row's cells: its name, then its numbers, `none` where there is none to give.
-void fill_cells(Cells& cells, const ClassFigures& one, std::size_t row, std::string_view none) {
+// One row's cells: the rule's name when `rule` is given, the row's name, then its numbers,
+// `none` where there is none to give.
+void fill_cells(Cells& cells, const Run* rule, const ClassFigures& one, std::size_t row,
+                std::string_view none) {
     clear(cells);
     std::string& text = cells.text;
+    if (rule != nullptr) {
+        text += rule_name(rule->rule);
+        end_cell(cells);
+    }
     if (row == no_route_row) {
         text += "no route";
     } else if (row == no_such_level_row) {
@@ -135,24 +144,52 @@ void for_each_row(const Figures& figures, Visit&& visit) {
 
 }  // namespace
 
-int write_figures(const Run& run, TableFormat format, std::FILE* out) {
-    const Figures figures = count(run);
+namespace {
+
+// The figures of each of `runs`, its rows after the other's, with a column that names the rule
+// when `ruled`.
+int write_all_figures(std::span<const Run> runs, bool ruled, TableFormat format, std::FILE* out) {
+    std::vector<Figures> figures;
+    figures.reserve(runs.size());
+    for (const Run& run : runs) {
+        figures.push_back(count(run));
+    }
+    const std::span<const Column> columns = ruled
+                                                ? std::span<const Column>(ruled_columns)
+                                                : std::span<const Column>(ruled_columns).subspan(1);
     Table table = table_of(format, columns);
-    Cells cells = cells_with_room(256, column_count);
+    Cells cells = cells_with_room(256, columns.size());
     Output output = output_to(out);
     const std::string_view none = none_text(format);
+    const auto each_row = [&](auto&& visit) {
+        for (std::size_t index = 0; index < runs.size(); ++index) {
+            const Run* rule = ruled ? &runs[index] : nullptr;
+            for_each_row(figures[index],
+                         [&](const ClassFigures& one, std::size_t row) { visit(rule, one, row); });
+        }
+    };
     if (format == TableFormat::text) {
-        for_each_row(figures, [&](const ClassFigures& one, std::size_t row) {
-            fill_cells(cells, one, row, none);
+        each_row([&](const Run* rule, const ClassFigures& one, std::size_t row) {
+            fill_cells(cells, rule, one, row, none);
             measure(table, cells);
         });
     }
     write_heading(output, table);
-    for_each_row(figures, [&](const ClassFigures& one, std::size_t row) {
-        fill_cells(cells, one, row, none);
+    each_row([&](const Run* rule, const ClassFigures& one, std::size_t row) {
+        fill_cells(cells, rule, one, row, none);
         write_row(output, table, cells);
     });
     return flush(output);
+}
+
+}  // namespace
+
+int write_figures(const Run& run, TableFormat format, std::FILE* out) {
+    return write_all_figures(std::span<const Run>(&run, 1), false, format, out);
+}
+
+int write_rules_figures(std::span<const Run> runs, TableFormat format, std::FILE* out) {
+    return write_all_figures(runs, true, format, out);
 }
 
 }  // namespace mlq

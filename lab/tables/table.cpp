@@ -1,6 +1,9 @@
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "lab/record/reason.hpp"
 #include "lab/tables/tables.hpp"
@@ -109,6 +112,35 @@ void append_queues(std::string& text, const Run& run, std::int32_t tick, std::st
     }
 }
 
+// The cells of the tick, the job offered and where it was sent, which every rule shares.
+void fill_offered(Cells& cells, const TickRecord& tick) {
+    std::string& text = cells.text;
+    append_number(text, tick.number);
+    end_cell(cells);
+    text += "job ";
+    append_number(text, tick.number);
+    if (tick.straight) {
+        text += ", put straight";
+    } else {
+        text += ", kind ";
+        append_number(text, tick.kind);
+    }
+    end_cell(cells);
+    append_place(text, tick.place, "—");
+    end_cell(cells);
+}
+
+// "job 4", "none" when the dispatcher found every queue empty, or "—" on a tick that does not
+// dispatch.
+void append_served(std::string& text, const TickRecord& tick) {
+    if (tick.served >= 0) {
+        text += "job ";
+        append_number(text, tick.served);
+    } else {
+        text += tick.dispatched ? "none" : "—";
+    }
+}
+
 void fill_csv(Cells& cells, const Run& run, const TickRecord& tick) {
     std::string& text = cells.text;
     const auto number_cell = [&](std::int32_t number, bool given = true) {
@@ -152,27 +184,10 @@ void fill_cells(Cells& cells, const Run& run, const TickRecord& tick, TableForma
         return;
     }
     std::string& text = cells.text;
-    append_number(text, tick.number);
-    end_cell(cells);
-    text += "job ";
-    append_number(text, tick.number);
-    if (tick.straight) {
-        text += ", put straight";
-    } else {
-        text += ", kind ";
-        append_number(text, tick.kind);
-    }
-    end_cell(cells);
-    append_place(text, tick.place, "—");
-    end_cell(cells);
+    fill_offered(cells, tick);
     text += tick.accepted ? "accepted" : "refused";
     end_cell(cells);
-    if (tick.served >= 0) {
-        text += "job ";
-        append_number(text, tick.served);
-    } else {
-        text += tick.dispatched ? "none" : "—";
-    }
+    append_served(text, tick);
     end_cell(cells);
     append_place(text, tick.memory_after, "—");
     end_cell(cells);
@@ -204,6 +219,120 @@ int write_table(const Run& run, TableFormat format, std::FILE* out) {
     write_heading(output, table);
     for (const TickRecord& tick : run.ticks) {
         fill_cells(cells, run, tick, format, true);
+        write_row(output, table, cells);
+    }
+    return flush(output);
+}
+
+namespace {
+
+// The columns of rules side by side: in Markdown and text those that every rule shares, then the
+// offer, the job served and the reason under each rule; in CSV a column that names the rule
+// before the columns of one rule's table, one row a tick and rule. The names are kept in
+// `names`, to which the columns point.
+std::vector<Column> side_by_side_columns(std::span<const Run> runs, TableFormat format,
+                                         std::vector<std::string>& names) {
+    std::vector<Column> columns;
+    if (format == TableFormat::csv) {
+        columns.push_back({"rule", "", "", Align::left});
+        columns.insert(columns.end(), csv_columns.begin(), csv_columns.end());
+        return columns;
+    }
+    const std::span<const Column> single = columns_of(format);
+    columns.insert(columns.end(), single.begin(), single.begin() + 3);
+    if (format == TableFormat::text) {
+        // In text, so that four rules fit 100 columns, each rule has one column, the rule's
+        // name over "served", which says "refused; " first when the offer was refused; then
+        // each rule's reason has lines of its own under the row, in the order of the rules.
+        names.reserve(runs.size());
+        for (const Run& run : runs) {
+            columns.push_back({"", rule_name(run.rule), "served", Align::left});
+        }
+        for (const Run& run : runs) {
+            std::string& name = names.emplace_back("reason, ");
+            name += rule_name(run.rule);
+            columns.push_back({"", name, "", Align::left, true});
+        }
+        return columns;
+    }
+    names.reserve(3 * runs.size());
+    for (const Run& run : runs) {
+        for (const std::string_view what : {"offer", "served", "reason"}) {
+            std::string& name = names.emplace_back(what);
+            name += ", ";
+            name += rule_name(run.rule);
+            columns.push_back({name, "", "", Align::left});
+        }
+    }
+    return columns;
+}
+
+void fill_side_by_side(Cells& cells, std::span<const Run> runs, std::size_t index,
+                       TableFormat format) {
+    clear(cells);
+    fill_offered(cells, runs[0].ticks[index]);
+    std::string& text = cells.text;
+    if (format == TableFormat::text) {
+        for (const Run& run : runs) {
+            const TickRecord& tick = run.ticks[index];
+            text += tick.accepted ? "" : "refused; ";
+            append_served(text, tick);
+            end_cell(cells);
+        }
+        for (const Run& run : runs) {
+            append_tick_reason(run.ticks[index], text);
+            end_cell(cells);
+        }
+        return;
+    }
+    for (const Run& run : runs) {
+        const TickRecord& tick = run.ticks[index];
+        text += tick.accepted ? "accepted" : "refused";
+        end_cell(cells);
+        append_served(text, tick);
+        end_cell(cells);
+        append_tick_reason(tick, text);
+        end_cell(cells);
+    }
+}
+
+}  // namespace
+
+int write_rules_table(std::span<const Run> runs, TableFormat format, std::FILE* out) {
+    std::vector<std::string> names;
+    const std::vector<Column> columns = side_by_side_columns(runs, format, names);
+    Table table = table_of(format, columns, format == TableFormat::text ? text_line_limit : 0);
+    const std::size_t ticks = runs[0].ticks.size();
+    std::size_t queues = 0;
+    for (const Run& run : runs) {
+        queues = std::max(queues, run.queues.size());
+    }
+    // Room for the longest row: a whole row of one rule's CSV, or every rule's reason.
+    Cells cells =
+        cells_with_room(12 * ticks + 16 * queues + 512 * (runs.size() + 1), table.columns.size());
+    Output output = output_to(out);
+    if (format == TableFormat::csv) {
+        write_heading(output, table);
+        for (std::size_t index = 0; index < ticks; ++index) {
+            for (const Run& run : runs) {
+                clear(cells);
+                cells.text += rule_name(run.rule);
+                end_cell(cells);
+                fill_csv(cells, run, run.ticks[index]);
+                write_row(output, table, cells);
+            }
+        }
+        return flush(output);
+    }
+    if (format == TableFormat::text) {
+        for (std::size_t index = 0; index < ticks; ++index) {
+            fill_side_by_side(cells, runs, index, format);
+            measure(table, cells);
+        }
+    }
+    write_heading(output, table);
+    for (std::size_t index = 0; index < ticks; ++index) {
+        fill_side_by_side(cells, runs, index, format);
         write_row(output, table, cells);
     }
     return flush(output);

@@ -5,6 +5,7 @@
 // it needs before its first byte.
 
 #include <cstdio>
+#include <span>
 
 #include "lab/record/run.hpp"
 #include "lab/tables/rows.hpp"
@@ -35,5 +36,15 @@ int write_table(const Run& run, TableFormat format, std::FILE* out);
 // refused. In CSV a dash is an empty field; in text the heading is on two lines of short words,
 // so that the figures fit 80 columns.
 int write_figures(const Run& run, TableFormat format, std::FILE* out);
+
+// The same jobs played under each rule of `runs` (two or more, of one scenario), side by side:
+// in Markdown and text one row a tick with the job offered and where it was sent, then under
+// each rule the offer, the job served and the reason; in CSV one row a tick and rule, a field
+// naming the rule before the fields of that rule's own table.
+int write_rules_table(std::span<const Run> runs, TableFormat format, std::FILE* out);
+
+// The figures of each rule of `runs`, one block of rows a rule after another, with a first
+// column that names the rule; in CSV one row a rule and class (or row of refused jobs).
+int write_rules_figures(std::span<const Run> runs, TableFormat format, std::FILE* out);
 
 }  // namespace mlq

@@ -38,10 +38,10 @@ std::string contents(std::FILE* file) {
     return text;
 }
 
-mlq::Run recorded(const mlq::Scenario& scenario) {
+mlq::Run recorded(const mlq::Scenario& scenario, mlq::Rule rule) {
     mlq::Run run;
     mlq::ClassNode* hierarchy = nullptr;
-    const std::int32_t status = mlq::record_run(scenario, &run, &hierarchy);
+    const std::int32_t status = mlq::record_run(scenario, &run, &hierarchy, rule);
     mlq_ref::release_run(hierarchy);
     EXPECT_EQ(status, 0) << "memory ran out while the run was recorded";
     return run;

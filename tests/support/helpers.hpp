@@ -32,9 +32,9 @@ std::string read_file(const std::string& path);
 // All that was written to `file`, from its start.
 std::string contents(std::FILE* file);
 
-// The record of `scenario` as mlqlab makes it, the hierarchy that it played released again.
-// Fails the calling test when memory ran out.
-mlq::Run recorded(const mlq::Scenario& scenario);
+// The record of `scenario` under `rule` as mlqlab makes it, the hierarchy that it played
+// released again. Fails the calling test when memory ran out.
+mlq::Run recorded(const mlq::Scenario& scenario, mlq::Rule rule = mlq::Rule::reset);
 
 // What `write`, a view of a record that writes to a stream (called as write(run, file)),
 // writes of the record of `scenario`.

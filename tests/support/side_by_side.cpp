@@ -7,8 +7,10 @@
 
 #include <mlq/tiers.hpp>
 
+#include "lab/record/reason.hpp"
 #include "lab/record/run.hpp"
 #include "reference/model.hpp"
+#include "reference/words.hpp"
 #include "sim/scenario.hpp"
 #include "tests/support/contents.hpp"
 #include "tests/support/teardown.hpp"
@@ -240,6 +242,8 @@ std::optional<Mismatch> run_side_by_side(const Script& script, FailureProbe fail
 
 namespace {
 
+using Choice = Model::Choice;
+
 std::string place_name(std::int32_t class_number, std::int32_t level) {
     std::array<char, 32> name{};
     std::snprintf(name.data(), name.size(), "(%d, %d)", class_number, level);
@@ -297,16 +301,41 @@ std::string choice_differences(const mlq::TickRecord& tick, const Model::Choice&
         return tick.new_turn ? "a new turn, the model's class went on"
                              : "the class went on, the model's began a new turn";
     }
-    const std::int32_t memory = tick.new_turn ? 1 : tick.memory_before.level;
-    if (memory != choice.memory) {
-        return "searched above level " + std::to_string(memory) + ", the model above " +
-               std::to_string(choice.memory);
+    if (tick.searched_above != choice.memory) {
+        return "searched above level " + std::to_string(tick.searched_above) +
+               ", the model above " + std::to_string(choice.memory);
+    }
+    if (tick.rule == mlq::Rule::reset) {
+        const std::int32_t memory = tick.new_turn ? 1 : tick.memory_before.level;
+        if (memory != choice.memory) {
+            return "its memory says level " + std::to_string(memory) + ", the model's " +
+                   std::to_string(choice.memory);
+        }
+    }
+    const bool round_robin = tick.rule == mlq::Rule::reset || tick.rule == mlq::Rule::per_class;
+    if (!round_robin) {
+        return tick.level_rule == mlq::LevelRule::none ? ""
+                                                       : "says it went round robin, it did not";
     }
     const bool round = tick.level_rule == mlq::LevelRule::wrapped;
     if (tick.level_rule == mlq::LevelRule::none || round != choice.went_round) {
         return round ? "went round, the model did not" : "did not go round, the model did";
     }
     return {};
+}
+
+Model::Rule model_rule(mlq::Rule rule) {
+    switch (rule) {
+        case mlq::Rule::per_class:
+            return Model::Rule::memory_per_class;
+        case mlq::Rule::lowest:
+            return Model::Rule::lowest_level;
+        case mlq::Rule::oldest:
+            return Model::Rule::oldest_job;
+        case mlq::Rule::reset:
+            break;
+    }
+    return Model::Rule::shared_memory;
 }
 
 // What differs between the queues that the record gives after a moment of a tick (`slice` is
@@ -345,6 +374,8 @@ std::string tick_differences(const mlq::Run& run, const mlq::TickRecord& tick, c
     if (std::string what = offer_differences(run.scenario, tick, job, model); !what.empty()) {
         return what;
     }
+    TickFacts facts{!tick.accepted, model.last_refusal(), model.last_aim(),  tick.dispatched, false,
+                    Choice{},       model.last_class(),   model.last_level()};
     if (std::string what =
             queue_differences(run, tick.number, model, mlq::queue_after_offer, "offer");
         !what.empty()) {
@@ -355,13 +386,20 @@ std::string tick_differences(const mlq::Run& run, const mlq::TickRecord& tick, c
     if (tick.served != wanted) {
         return "served " + std::to_string(tick.served) + ", the model " + std::to_string(wanted);
     }
-    if (tick.served < 0 && (tick.level_rule != mlq::LevelRule::none || tick.new_turn)) {
+    if (tick.served < 0 &&
+        (tick.level_rule != mlq::LevelRule::none || tick.new_turn || tick.searched_above != 0)) {
         return "served nothing, yet says how it chose";
     }
     if (tick.served >= 0) {
         if (std::string what = choice_differences(tick, model.last_choice()); !what.empty()) {
             return what;
         }
+        facts.served = true;
+        facts.choice = model.last_choice();
+    }
+    if (const std::string said = mlq::tick_reason(tick), words = reason_words(model, facts);
+        said != words) {
+        return "says \"" + said + "\", the model \"" + words + "\"";
     }
     if (tick.memory_after.class_number != model.last_class() ||
         tick.memory_after.level != model.last_level()) {
@@ -374,10 +412,10 @@ std::string tick_differences(const mlq::Run& run, const mlq::TickRecord& tick, c
 
 }  // namespace
 
-std::optional<Mismatch> play_side_by_side(const mlq::Scenario& scenario) {
+std::optional<Mismatch> play_side_by_side(const mlq::Scenario& scenario, mlq::Rule rule) {
     mlq::Run run;
     mlq::ClassNode* hierarchy = nullptr;
-    const std::int32_t status = mlq::record_run(scenario, &run, &hierarchy);
+    const std::int32_t status = mlq::record_run(scenario, &run, &hierarchy, rule);
     release_run(hierarchy);
     if (status != 0) {
         return Mismatch{0, "the run ran out of memory"};
@@ -385,13 +423,17 @@ std::optional<Mismatch> play_side_by_side(const mlq::Scenario& scenario) {
     if (run.ticks.size() != static_cast<std::size_t>(scenario.tick_count)) {
         return Mismatch{0, "the record holds " + std::to_string(run.ticks.size()) + " ticks"};
     }
-    Model model(scenario.level_count, scenario.capacity, 1, 1);
+    if (run.rule != rule) {
+        return Mismatch{0, "the record names another rule"};
+    }
+    Model model(scenario.level_count, scenario.capacity, 1, 1, model_rule(rule));
     // The model's own jobs, made as the driver makes them: job t from item t of the list.
     std::deque<mlq::Job> jobs;
     for (const mlq::TickRecord& tick : run.ticks) {
         const mlq::JobSpec& item = scenario.jobs[tick.number % scenario.job_count];
         const mlq::Job* job = &jobs.emplace_back(mlq::Job{tick.number, item.kind});
-        if (tick.kind != item.kind || tick.straight != (item.class_number != 0)) {
+        if (tick.kind != item.kind || tick.straight != (item.class_number != 0) ||
+            tick.rule != rule) {
             return Mismatch{static_cast<std::size_t>(tick.number), "another job than its item's"};
         }
         if (std::string what = tick_differences(run, tick, job, model); !what.empty()) {

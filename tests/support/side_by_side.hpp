@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "lab/record/rule.hpp"
 #include "reference/script.hpp"
 #include "sim/scenario.hpp"
 
@@ -41,12 +42,14 @@ using FailureProbe = bool (*)();
 std::optional<Mismatch> run_side_by_side(const Script& script, FailureProbe failed = nullptr,
                                          std::vector<StepResult>* trace = nullptr);
 
-// Records `scenario` as mlqlab does (record_run), and holds the record, tick by tick, to the
-// model fed the same jobs from the scenario's own list: the memory before the tick, the fill of
+// Records `scenario` under `rule` as mlqlab does (record_run), and holds the record, tick by
+// tick, to the model, following the same rule its own way, fed the same jobs from the
+// scenario's own list: the memory before the tick, the fill of
 // the offer's queue, the offer's status and the reason of a refusal, every queue after the
 // offer, the job served with its class and level, whether the class began a new turn, the level
 // the search started above, whether the level was reached by going round, the memory after the
 // tick and every queue after it. Step n is tick n; the hierarchy is released again.
-std::optional<Mismatch> play_side_by_side(const mlq::Scenario& scenario);
+std::optional<Mismatch> play_side_by_side(const mlq::Scenario& scenario,
+                                          mlq::Rule rule = mlq::Rule::reset);
 
 }  // namespace mlq_ref
