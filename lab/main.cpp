@@ -10,6 +10,7 @@
 #include "lab/options.hpp"
 #include "lab/picture/picture.hpp"
 #include "lab/record/run.hpp"
+#include "lab/step/quiz.hpp"
 #include "lab/step/step.hpp"
 #include "lab/tables/tables.hpp"
 #include "sim/report.hpp"
@@ -56,6 +57,10 @@ int write_view(const mlq::LabOptions& options, const mlq::Run& run) {
         }
         case mlq::LabOutput::step:
             return mlq::run_step(run, stderr);
+        case mlq::LabOutput::quiz: {
+            const int status = mlq::run_quiz(run, stdout, stderr);
+            return status != 0 ? status : written_out();
+        }
         case mlq::LabOutput::report:
             break;
     }

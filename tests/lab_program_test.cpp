@@ -320,10 +320,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"TwoOutputs",
                  {"--table", "--figures"},
                  "--figures: give one of --table, "
-                 "--figures, --svg, --gnuplot and --step"},
+                 "--figures, --svg, --gnuplot, --step and --quiz"},
         BadInput{"SvgAfterAnotherOutput",
                  {"--table", "--svg=a.svg"},
-                 "--svg=a.svg: give one of --table, --figures, --svg, --gnuplot and --step"},
+                 "--svg=a.svg: give one of --table, --figures, --svg, --gnuplot, --step and "
+                 "--quiz"},
+        BadInput{"QuizAfterStep",
+                 {"--step", "--quiz"},
+                 "--quiz: give one of --table, --figures, --svg, --gnuplot, --step and --quiz"},
         BadInput{"SvgEmpty", {"--svg="}, "--svg=: --svg names the file to write"},
         BadInput{"SvgOnePastItsLimit",
                  {"--ticks=201", "--svg=run.svg"},

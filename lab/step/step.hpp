@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -133,6 +134,21 @@ void draw_step(const StepScreen& screen, const StepView& view, bool colour);
 
 // Sets up the colours of each class and of a refusal on the current ncurses screen.
 void start_step_colours();
+
+// What a full-screen view does on the terminal: draws its screen (COLS by LINES, in colour or
+// not), takes a key as curses reads it (a character, or KEY_RIGHT and the like) and says
+// whether it is done, and, if given, does what is left once the terminal is given back.
+struct TerminalLoop {
+    std::function<void(bool colour)> draw;
+    std::function<bool(int key)> key;
+    std::function<void()> after;
+};
+
+// Runs `loop` on the terminal of standard input and output until it is done, redrawing after
+// every key and on a change of size, and gives the terminal back as it was, on a signal too
+// (SIGINT, SIGTERM, SIGHUP), after which the process ends as that signal would end it.
+// Returns 0, or 2 after one line on `err` that names `option` when there is no terminal.
+int run_terminal(std::string_view option, const TerminalLoop& loop, std::FILE* err);
 
 // Shows `run` on the terminal of standard input and output until the user quits. Returns
 // mlqlab's exit status: 0, or 2 (one line on `err`) without a terminal.

@@ -8,6 +8,7 @@
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -248,11 +249,12 @@ void catch_stop_signals() {
 
 }  // namespace
 
-int run_step(const Run& run, std::FILE* err) {
+int run_terminal(std::string_view option, const TerminalLoop& loop, std::FILE* err) {
     for (const auto& [fd, name] :
          {std::pair{STDIN_FILENO, "standard input"}, std::pair{STDOUT_FILENO, "standard output"}}) {
         if (isatty(fd) == 0) {
-            std::fprintf(err, "mlqlab: --step: %s is not a terminal (see mlqlab --help)\n", name);
+            std::fprintf(err, "mlqlab: %.*s: %s is not a terminal (see mlqlab --help)\n",
+                         static_cast<int>(option.size()), option.data(), name);
             return 2;
         }
     }
@@ -263,9 +265,9 @@ int run_step(const Run& run, std::FILE* err) {
     if (terminal == nullptr) {
         const char* type = std::getenv("TERM");
         std::fprintf(err,
-                     "mlqlab: --step: the terminal type \"%s\" is not known (see mlqlab "
+                     "mlqlab: %.*s: the terminal type \"%s\" is not known (see mlqlab "
                      "--help)\n",
-                     type == nullptr ? "" : type);
+                     static_cast<int>(option.size()), option.data(), type == nullptr ? "" : type);
         return 2;
     }
     const bool colour = use_colour();
@@ -282,15 +284,11 @@ int run_step(const Run& run, std::FILE* err) {
     curs_set(0);
     timeout(key_wait_ms);
 
-    StepView view;
-    StepScreen screen;
     bool changed = true;
-    while (!view.done && stop_signal == 0) {
+    bool done = false;
+    while (!done && stop_signal == 0) {
         if (changed) {
-            fit_step(run, COLS, &view);
-            screen = step_screen(run, view, COLS);
-            clamp_scroll(screen, LINES, &view);
-            draw_step(screen, view, colour);
+            loop.draw(colour);
             changed = false;
         }
         const int key = getch();
@@ -298,12 +296,7 @@ int run_step(const Run& run, std::FILE* err) {
             continue;
         }
         changed = true;
-        StepKey step{};
-        if (key >= '0' && key <= '9') {
-            step_digit(run, static_cast<char>(key), &view);
-        } else if (key_of(key, &step)) {
-            step_key(run, step, class_rows(screen, LINES), &view);
-        }
+        done = loop.key(key);
     }
     // The view's screen is emptied before it is left: a terminal that reflows the lines of that
     // screen when it gives back its normal one, after a change of size, would otherwise push some
@@ -312,10 +305,35 @@ int run_step(const Run& run, std::FILE* err) {
     refresh();
     endwin();
     delscreen(terminal);
+    if (loop.after) {
+        loop.after();
+    }
     if (stop_signal != 0) {
         end_as(stop_signal);
     }
     return 0;
+}
+
+int run_step(const Run& run, std::FILE* err) {
+    StepView view;
+    StepScreen screen;
+    TerminalLoop loop;
+    loop.draw = [&](bool colour) {
+        fit_step(run, COLS, &view);
+        screen = step_screen(run, view, COLS);
+        clamp_scroll(screen, LINES, &view);
+        draw_step(screen, view, colour);
+    };
+    loop.key = [&](int key) {
+        StepKey step{};
+        if (key >= '0' && key <= '9') {
+            step_digit(run, static_cast<char>(key), &view);
+        } else if (key_of(key, &step)) {
+            step_key(run, step, class_rows(screen, LINES), &view);
+        }
+        return view.done;
+    };
+    return run_terminal("--step", loop, err);
 }
 
 }  // namespace mlq
