@@ -70,7 +70,7 @@ int run_quiz(const Run& run, std::FILE* out, std::FILE* err) {
         fit_step(run, COLS, &quiz.view);
         screen = quiz_screen(run, quiz, COLS);
         clamp_scroll(screen, LINES, &quiz.view);
-        draw_step(screen, quiz.view, colour);
+        draw_step(screen, quiz.view, colour, "--quiz");
     };
     loop.key = [&](int key) {
         QuizKey taken{};

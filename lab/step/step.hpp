@@ -129,8 +129,10 @@ StepScreen step_screen(const Run& run, const StepView& view, int width);
 ScreenLine rule_line(const StepScreen& screen, const StepView& view, int width, int height);
 
 // Draws `screen` on the current ncurses screen and shows it, in colour when `colour` (the
-// colours having been started by start_step_colours).
-void draw_step(const StepScreen& screen, const StepView& view, bool colour);
+// colours having been started by start_step_colours); on a terminal too small for it, asks in
+// words that fit for a larger one, naming `option`, the view's.
+void draw_step(const StepScreen& screen, const StepView& view, bool colour,
+               std::string_view option = "--step");
 
 // Sets up the colours of each class and of a refusal on the current ncurses screen.
 void start_step_colours();

@@ -121,7 +121,8 @@ void draw_line(int row, const ScreenLine& line, bool colour) {
 
 }  // namespace
 
-void draw_step(const StepScreen& screen, const StepView& view, bool colour) {
+void draw_step(const StepScreen& screen, const StepView& view, bool colour,
+               std::string_view option) {
     erase();
     // The lines above the classes, a rule, one line of classes, the word said and the keys.
     const int least_height = std::max(step_min_height, static_cast<int>(screen.top.size()) + 4);
@@ -131,8 +132,9 @@ void draw_step(const StepScreen& screen, const StepView& view, bool colour) {
                                                        : std::to_string(least_height) + " lines";
         const char* const at_least = COLS < step_min_width ? " at least" : " at this width";
         const std::array<std::string, 3> messages{
-            "mlqlab --step needs a terminal of " + need + at_least + "; q quits",
-            "--step needs " + need + "; q quits", "too small; q quits"};
+            "mlqlab " + std::string(option) + " needs a terminal of " + need + at_least +
+                "; q quits",
+            std::string(option) + " needs " + need + "; q quits", "too small; q quits"};
         std::vector<std::string> lines;
         for (const std::string& words : messages) {
             lines = wrap_words(words, static_cast<std::size_t>(std::max(COLS, 1)));
