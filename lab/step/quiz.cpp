@@ -201,8 +201,8 @@ std::string score_text(const Quiz& quiz, std::size_t room) {
         return text + "none";
     }
     std::string list;
-    for (auto at = missed.rbegin(); at != missed.rend(); ++at) {
-        const std::string item = number(*at);
+    for (std::size_t left = missed.size(); left > 0; --left) {
+        const std::string item = number(missed[left - 1]);
         const std::string_view ellipsis = "..., ";
         if (!list.empty() && text.size() + ellipsis.size() + item.size() + 2 + list.size() > room) {
             list = concat({ellipsis, list});
@@ -211,6 +211,50 @@ std::string score_text(const Quiz& quiz, std::size_t room) {
         list = list.empty() ? item : concat({item, ", ", list});
     }
     return text + list;
+}
+
+// The line of answer `at`: what was answered, with its verdict once the tick's service is shown
+// (`revealed`), or a mark on the one being asked.
+ScreenLine answer_line(const Quiz& quiz, std::size_t at, bool asks, bool revealed) {
+    ScreenLine line;
+    add(line, std::string(labels[at]), Ink::label);
+    if (!asks) {
+        add(line, at == 0 ? "nothing to answer on this tick" : "");
+    } else if (at < quiz.asking) {
+        add(line, quiz.given[at].answer);
+        if (revealed) {
+            const bool right = quiz.given[at].verdict == Verdict::right;
+            add(line, ": ");
+            add(line, quiz.given[at].said, right ? Ink::label : Ink::alert);
+        }
+    } else if (at == quiz.asking) {
+        add(line, "?", Ink::alert);
+    }
+    return line;
+}
+
+// The screen's last line: the question and what is typed while `asking`, else the keys.
+ScreenLine key_line(const Quiz& quiz, bool asking) {
+    ScreenLine keys;
+    if (quiz.over) {
+        add(keys, "q", Ink::label);
+        add(keys, " quit: the quiz is over");
+    } else if (asking) {
+        add(keys, std::string(questions[quiz.asking]), Ink::label);
+        add(keys, concat({quiz.typed, "_  "}));
+        add(keys, "Enter", Ink::label);
+        add(keys, " answer  ");
+        add(keys, "q", Ink::label);
+        add(keys, " quit");
+    } else {
+        add(keys, "Enter", Ink::label);
+        add(keys, " next tick  ");
+        add(keys, "q", Ink::label);
+        add(keys, " quit  ");
+        add(keys, "a", Ink::label);
+        add(keys, quiz.view.all_classes ? " used classes" : " all classes");
+    }
+    return keys;
 }
 
 }  // namespace
@@ -357,47 +401,15 @@ StepScreen quiz_screen(const Run& run, const Quiz& quiz, int width) {
 
     // The answers, each checked once the three are in; then the score.
     for (std::size_t at = 0; at < question_count; ++at) {
-        ScreenLine line;
-        add(line, std::string(labels[at]), Ink::label);
-        if (!asks) {
-            add(line, at == 0 ? "nothing to answer on this tick" : "");
-        } else if (at < quiz.asking) {
-            add(line, quiz.given[at].answer);
-            if (revealed) {
-                const bool right = quiz.given[at].verdict == Verdict::right;
-                add(line, ": ");
-                add(line, quiz.given[at].said, right ? Ink::label : Ink::alert);
-            }
-        } else if (at == quiz.asking) {
-            add(line, "?", Ink::alert);
-        }
-        screen.top.push_back(std::move(line));
+        screen.top.push_back(answer_line(quiz, at, asks, revealed));
     }
     ScreenLine score;
     add(score, "score   ", Ink::label);
-    add(score, score_text(quiz, static_cast<std::size_t>(std::max(width, 0)) - labels[0].size()));
+    const int label = static_cast<int>(labels[0].size());
+    add(score, score_text(quiz, static_cast<std::size_t>(std::max(width, label) - label)));
     screen.top.push_back(std::move(score));
 
-    ScreenLine keys;
-    if (quiz.over) {
-        add(keys, "q", Ink::label);
-        add(keys, " quit: the quiz is over");
-    } else if (asks && !revealed) {
-        add(keys, std::string(questions[quiz.asking]), Ink::label);
-        add(keys, quiz.typed);
-        add(keys, "_  ");
-        add(keys, "Enter", Ink::label);
-        add(keys, " answer  ");
-        add(keys, "q", Ink::label);
-        add(keys, " quit");
-    } else {
-        add(keys, "Enter", Ink::label);
-        add(keys, " next tick  ");
-        add(keys, "q", Ink::label);
-        add(keys, " quit  ");
-        add(keys, "a", Ink::label);
-        add(keys, view.all_classes ? " used classes" : " all classes");
-    }
+    ScreenLine keys = key_line(quiz, asks && !revealed);
     screen.keys = std::move(keys);
     screen.said.clear();
     if (!quiz.said.empty()) {

@@ -44,9 +44,9 @@ std::string right_answer(const TickRecord& tick, Question question);
 
 // A tick whose three answers were given: they and whether each was right.
 struct AnsweredTick {
-    std::int32_t tick;
+    std::int32_t tick = 0;
     std::array<std::string, question_count> answers;
-    std::array<bool, question_count> right;
+    std::array<bool, question_count> right{};
 };
 
 // Where the quiz is: the tick shown, the question being asked (question_count once the tick's
