@@ -14,6 +14,7 @@
 #include "lab/picture/picture.hpp"
 #include "lab/record/run.hpp"
 #include "lab/scenario_file.hpp"
+#include "lab/step/quiz.hpp"
 #include "lab/step/step.hpp"
 #include "lab/tables/tables.hpp"
 #include "sim/report.hpp"
@@ -44,13 +45,13 @@ const char* rules_refused(const mlq::LabOptions& options) {
     if (options.output == mlq::LabOutput::report &&
         (options.rules.size() > 1 || options.rules[0] != mlq::Rule::reset)) {
         return "the report is mlqsim's, under its own rule; give --rule with --table, "
-               "--figures, --svg, --gnuplot or --step";
+               "--figures, --svg, --gnuplot, --step or --quiz";
     }
     const bool tabled =
         options.output == mlq::LabOutput::table || options.output == mlq::LabOutput::figures;
     if (options.rules.size() > 1 && !tabled) {
-        return "rules side by side are shown by --table and --figures; give --svg, --gnuplot "
-               "or --step one rule";
+        return "rules side by side are shown by --table and --figures; give --svg, --gnuplot, "
+               "--step or --quiz one rule";
     }
     return nullptr;
 }
@@ -93,6 +94,10 @@ int write_view(const mlq::LabOptions& options, const mlq::Run& run) {
         }
         case mlq::LabOutput::step:
             return mlq::run_step(run, stderr, options.title, options.question);
+        case mlq::LabOutput::quiz: {
+            const int status = mlq::run_quiz(run, stdout, stderr);
+            return status != 0 ? status : written_out();
+        }
         case mlq::LabOutput::report:
             break;
     }

@@ -63,7 +63,7 @@ Objection take_number(const char* value, std::int32_t& field, std::int32_t low, 
 
 Objection choose_output(LabOptions& options, LabOutput output) {
     if (options.output != LabOutput::report) {
-        return "give one of --table, --figures, --svg, --gnuplot and --step";
+        return "give one of --table, --figures, --svg, --gnuplot, --step and --quiz";
     }
     options.output = output;
     return std::nullopt;
@@ -149,7 +149,7 @@ struct OptionEntry {
     Objection (*take)(LabOptions& options, const char* value);
 };
 
-const std::array<OptionEntry, 14> option_table{{
+const std::array<OptionEntry, 15> option_table{{
     {"capacity", true,
      [](LabOptions& options, const char* value) {
          return take_number(value, options.scenario.capacity, int32_low, int32_high,
@@ -188,6 +188,8 @@ const std::array<OptionEntry, 14> option_table{{
      [](LabOptions& options, const char*) { return choose_output(options, LabOutput::gnuplot); }},
     {"step", false,
      [](LabOptions& options, const char*) { return choose_output(options, LabOutput::step); }},
+    {"quiz", false,
+     [](LabOptions& options, const char*) { return choose_output(options, LabOutput::quiz); }},
     {"format", true, take_format},
     {"help", false,
      [](LabOptions& options, const char*) -> Objection {
@@ -601,6 +603,7 @@ void print_help(std::FILE* out) {
                  "      --gnuplot        write what --svg hands gnuplot, to draw it by hand\n"
                  "      --step           play the run tick by tick in the terminal\n"
                  "      --rule=RULE      reset (default), per-class, lowest or oldest, or A,B,...\n"
+                 "      --quiz           ask, tick by tick in the terminal, what is served\n"
                  "      --format=FORMAT  write --table or --figures as markdown, csv or text\n"
                  "  -h, --help           show this help and exit\n"
                  "      --version        show the version and exit\n"

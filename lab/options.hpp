@@ -26,8 +26,9 @@ constexpr std::int32_t job_list_limit = 10000;
 constexpr std::int32_t picture_job_limit = 200;
 
 // What is written: the report, the tick table, the figures, the picture, or the input that
-// draws the picture with gnuplot; or the run played tick by tick in the terminal.
-enum class LabOutput { report, table, figures, svg, gnuplot, step };
+// draws the picture with gnuplot; or the run played tick by tick in the terminal, or as a quiz
+// there.
+enum class LabOutput { report, table, figures, svg, gnuplot, step, quiz };
 
 // What the command line asks for. Its scenario points into its own list of jobs, so it is not
 // copied.

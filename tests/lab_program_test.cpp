@@ -240,15 +240,19 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"RuleOfTheReport",
                  {"--rule=per-class"},
                  "--rule=per-class: the report is mlqsim's, under its own rule; give --rule with "
-                 "--table, --figures, --svg, --gnuplot or --step"},
+                 "--table, --figures, --svg, --gnuplot, --step or --quiz"},
         BadInput{"RulesSideBySideInThePicture",
                  {"--rule=oldest,reset", "--gnuplot"},
                  "--rule=oldest,reset: rules side by side are shown by --table and --figures; "
-                 "give --svg, --gnuplot or --step one rule"},
+                 "give --svg, --gnuplot, --step or --quiz one rule"},
         BadInput{"RulesSideBySideInTheTerminal",
                  {"--step", "--rule=reset,per-class"},
                  "--rule=reset,per-class: rules side by side are shown by --table and --figures; "
-                 "give --svg, --gnuplot or --step one rule"},
+                 "give --svg, --gnuplot, --step or --quiz one rule"},
+        BadInput{"RulesSideBySideInTheQuiz",
+                 {"--quiz", "--rule=reset,lowest"},
+                 "--rule=reset,lowest: rules side by side are shown by --table and --figures; "
+                 "give --svg, --gnuplot, --step or --quiz one rule"},
         BadInput{"ValueToAFlag", {"--table=yes"}, "--table=yes: this option takes no value"},
         BadInput{"ValueToAShortenedFlag", {"--tab=yes"}, "--tab=yes: this option takes no value"},
         BadInput{
@@ -345,10 +349,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"TwoOutputs",
                  {"--table", "--figures"},
                  "--figures: give one of --table, "
-                 "--figures, --svg, --gnuplot and --step"},
+                 "--figures, --svg, --gnuplot, --step and --quiz"},
         BadInput{"SvgAfterAnotherOutput",
                  {"--table", "--svg=a.svg"},
-                 "--svg=a.svg: give one of --table, --figures, --svg, --gnuplot and --step"},
+                 "--svg=a.svg: give one of --table, --figures, --svg, --gnuplot, --step and "
+                 "--quiz"},
+        BadInput{"QuizAfterStep",
+                 {"--step", "--quiz"},
+                 "--quiz: give one of --table, --figures, --svg, --gnuplot, --step and --quiz"},
         BadInput{"SvgEmpty", {"--svg="}, "--svg=: --svg names the file to write"},
         BadInput{"SvgOnePastItsLimit",
                  {"--ticks=201", "--svg=run.svg"},

@@ -1,6 +1,7 @@
 // mlqlab --step on a terminal: driven in tmux as a user drives it, keys sent and the screen
 // read back and compared with the screens in tests/step_screens/; the terminal's state after it
-// ends, on q and on a signal; and its refusal without a terminal.
+// ends, on q and on a signal; and its refusal without a terminal. Then --quiz, driven the same
+// way, and what it writes once it ends.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -686,5 +687,105 @@ INSTANTIATE_TEST_SUITE_P(
                    "mlqlab --help)\n",
                    {"TERM=no-such-terminal"}}),
     mlq_test::RowName{});
+
+// mlqlab --quiz on a terminal: a short quiz answered right, wrong and mistyped, each answer
+// told on the screen, and after q the report on standard output below the shell's line, with
+// the terminal given back as it was.
+TEST(QuizTerminal, AsksChecksAndReportsOnStandardOutput) {
+    if (!has_tmux()) {
+        GTEST_SKIP() << "tmux not found (Debian package tmux)";
+    }
+    Tmux tmux(80, 24);
+    ASSERT_TRUE(tmux.start({"--quiz", "--ticks=3"}));
+    ASSERT_TRUE(tmux.wait_to_show("which job is served?")) << tmux.screen();
+    // Tick 0 serves job 0 from class 1 level 1; a word is no answer, and is told.
+    ASSERT_TRUE(tmux.keys({"x", "Enter"}));
+    ASSERT_TRUE(tmux.keys({"n", "o", "Enter"}));
+    ASSERT_TRUE(tmux.wait_to_show("a job is its number, such as 3, or none")) << tmux.screen();
+    EXPECT_NE(tmux.screen().find("score   0 of 0 answers right"), std::string::npos);
+    ASSERT_TRUE(tmux.keys({"Escape", "0", "Enter", "1", "Enter", "1:1", "Enter"}));
+    ASSERT_TRUE(tmux.wait_to_show("memory  1:1: right")) << tmux.screen();
+    EXPECT_NE(tmux.screen().find("score   3 of 3 answers right; ticks missed: none"),
+              std::string::npos)
+        << tmux.screen();
+    // Tick 1 does not dispatch and asks nothing.
+    ASSERT_TRUE(tmux.keys({"Enter"}));
+    ASSERT_TRUE(tmux.wait_to_show("job     nothing to answer on this tick")) << tmux.screen();
+    // Tick 2 serves job 2 from class 2 level 1: a job not offered yet is told, then a wrong job.
+    ASSERT_TRUE(tmux.keys({"Enter", "3", "Enter"}));
+    ASSERT_TRUE(tmux.wait_to_show("job 3 is not offered yet: the jobs so far are 0 to 2"))
+        << tmux.screen();
+    ASSERT_TRUE(tmux.keys({"BSpace", "0", "Enter", "1", "Enter", "2:1", "Enter"}));
+    ASSERT_TRUE(tmux.wait_to_show("job     0: wrong, job 2 is served")) << tmux.screen();
+    const std::string revealed = tmux.screen();
+    EXPECT_NE(revealed.find("served  job 2 from class 2, level 1"), std::string::npos) << revealed;
+    EXPECT_NE(revealed.find("score   5 of 6 answers right; ticks missed: 2"), std::string::npos)
+        << revealed;
+    ASSERT_TRUE(tmux.keys({"Enter"}));
+    ASSERT_TRUE(tmux.wait_to_show("that was the last tick: 5 of 6 right; q quits"))
+        << tmux.screen();
+    ASSERT_TRUE(tmux.keys({"q"}));
+    const std::optional<std::string> status = tmux.probe("status");
+    ASSERT_TRUE(status.has_value()) << tmux.screen();
+    EXPECT_EQ(*status, "exit 0\n");
+    const std::optional<std::string> before = tmux.probe("before");
+    const std::optional<std::string> after = tmux.probe("after");
+    ASSERT_TRUE(before.has_value() && after.has_value());
+    EXPECT_EQ(*after, *before);
+    const std::string shell =
+        "$ mlqlab --quiz --ticks=3\n"
+        "tick 0: job 0 right, level 1 right, memory 1:1 right\n"
+        "tick 2: job 0 wrong (2), level 1 right, memory 2:1 right\n"
+        "score 5 of 6 answers right, on 2 ticks; ticks missed: 2\n"
+        "$ exit 0\n";
+    EXPECT_EQ(tmux.wait_for(shell), shell);
+}
+
+// Ended by a signal, the quiz still reports the ticks answered, once the terminal is given
+// back, and then ends as the signal would; a tick half answered is left out.
+TEST(QuizTerminal, ReportsWhenEndedByASignal) {
+    if (!has_tmux()) {
+        GTEST_SKIP() << "tmux not found (Debian package tmux)";
+    }
+    Tmux tmux(80, 24);
+    ASSERT_TRUE(tmux.start({"--quiz", "--ticks=3"}));
+    ASSERT_TRUE(tmux.wait_to_show("which job is served?")) << tmux.screen();
+    ASSERT_TRUE(tmux.keys({"0", "Enter", "2", "Enter", "1:1", "Enter"}));
+    ASSERT_TRUE(tmux.wait_to_show("level   2: wrong, job 0 is at level 1")) << tmux.screen();
+    ASSERT_TRUE(tmux.keys({"Enter", "Enter", "2", "Enter"}));
+    ASSERT_TRUE(tmux.wait_to_show("from which level?")) << tmux.screen();
+    const std::optional<std::string> pid = tmux.probe("pid");
+    ASSERT_TRUE(pid.has_value());
+    ASSERT_EQ(kill(static_cast<pid_t>(std::stol(*pid)), SIGTERM), 0);
+    const std::optional<std::string> status = tmux.probe("status");
+    ASSERT_TRUE(status.has_value()) << tmux.screen();
+    EXPECT_EQ(*status, "signal 15\n");
+    const std::optional<std::string> before = tmux.probe("before");
+    const std::optional<std::string> after = tmux.probe("after");
+    ASSERT_TRUE(before.has_value() && after.has_value());
+    EXPECT_EQ(*after, *before);
+    const std::string shell =
+        "$ mlqlab --quiz --ticks=3\n"
+        "tick 0: job 0 right, level 2 wrong (1), memory 1:1 right\n"
+        "score 2 of 3 answers right, on 1 tick; ticks missed: 0\n"
+        "$ signal 15\n";
+    EXPECT_EQ(tmux.wait_for(shell), shell);
+}
+
+// Without a terminal the quiz is refused as --step is, in one line that names it.
+TEST(QuizTerminal, IsRefusedWithoutATerminal) {
+    const ScratchDir dir;
+    const std::ofstream input(dir.path() + "/in");
+    const std::string out = dir.path() + "/out";
+    const std::string err = dir.path() + "/err";
+    const pid_t child =
+        mlq_test::start_program(MLQLAB_PATH, {"--quiz"}, mlq_test::to_path(dir.path() + "/in"),
+                                mlq_test::to_path(out), mlq_test::to_path(err));
+    ASSERT_NE(child, -1);
+    EXPECT_EQ(mlq_test::wait_for_exit(child, screen_limit), 2);
+    EXPECT_EQ(mlq_test::read_file(err),
+              "mlqlab: --quiz: standard input is not a terminal (see mlqlab --help)\n");
+    EXPECT_EQ(mlq_test::read_file(out), "");
+}
 
 }  // namespace

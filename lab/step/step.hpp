@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -130,11 +131,28 @@ StepScreen step_screen(const Run& run, const StepView& view, int width);
 ScreenLine rule_line(const StepScreen& screen, const StepView& view, int width, int height);
 
 // Draws `screen` on the current ncurses screen and shows it, in colour when `colour` (the
-// colours having been started by start_step_colours).
-void draw_step(const StepScreen& screen, const StepView& view, bool colour);
+// colours having been started by start_step_colours); on a terminal too small for it, asks in
+// words that fit for a larger one, naming `option`, the view's.
+void draw_step(const StepScreen& screen, const StepView& view, bool colour,
+               std::string_view option = "--step");
 
 // Sets up the colours of each class and of a refusal on the current ncurses screen.
 void start_step_colours();
+
+// What a full-screen view does on the terminal: draws its screen (COLS by LINES, in colour or
+// not), takes a key as curses reads it (a character, or KEY_RIGHT and the like) and says
+// whether it is done, and, if given, does what is left once the terminal is given back.
+struct TerminalLoop {
+    std::function<void(bool colour)> draw;
+    std::function<bool(int key)> key;
+    std::function<void()> after;
+};
+
+// Runs `loop` on the terminal of standard input and output until it is done, redrawing after
+// every key and on a change of size, and gives the terminal back as it was, on a signal too
+// (SIGINT, SIGTERM, SIGHUP), after which the process ends as that signal would end it.
+// Returns 0, or 2 after one line on `err` that names `option` when there is no terminal.
+int run_terminal(std::string_view option, const TerminalLoop& loop, std::FILE* err);
 
 // Shows `run` on the terminal of standard input and output until the user quits. Returns
 // mlqlab's exit status: 0, or 2 (one line on `err`) without a terminal.

@@ -8,6 +8,7 @@
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -120,7 +121,8 @@ void draw_line(int row, const ScreenLine& line, bool colour) {
 
 }  // namespace
 
-void draw_step(const StepScreen& screen, const StepView& view, bool colour) {
+void draw_step(const StepScreen& screen, const StepView& view, bool colour,
+               std::string_view option) {
     erase();
     // The lines above the classes, a rule, one line of classes, the word said and the keys.
     const int least_height = std::max(step_min_height, static_cast<int>(screen.top.size()) + 4);
@@ -130,8 +132,9 @@ void draw_step(const StepScreen& screen, const StepView& view, bool colour) {
                                                        : std::to_string(least_height) + " lines";
         const char* const at_least = COLS < step_min_width ? " at least" : " at this width";
         const std::array<std::string, 3> messages{
-            "mlqlab --step needs a terminal of " + need + at_least + "; q quits",
-            "--step needs " + need + "; q quits", "too small; q quits"};
+            "mlqlab " + std::string(option) + " needs a terminal of " + need + at_least +
+                "; q quits",
+            std::string(option) + " needs " + need + "; q quits", "too small; q quits"};
         std::vector<std::string> lines;
         for (const std::string& words : messages) {
             lines = wrap_words(words, static_cast<std::size_t>(std::max(COLS, 1)));
@@ -248,11 +251,12 @@ void catch_stop_signals() {
 
 }  // namespace
 
-int run_step(const Run& run, std::FILE* err, std::string_view title, std::string_view question) {
+int run_terminal(std::string_view option, const TerminalLoop& loop, std::FILE* err) {
     for (const auto& [fd, name] :
          {std::pair{STDIN_FILENO, "standard input"}, std::pair{STDOUT_FILENO, "standard output"}}) {
         if (isatty(fd) == 0) {
-            std::fprintf(err, "mlqlab: --step: %s is not a terminal (see mlqlab --help)\n", name);
+            std::fprintf(err, "mlqlab: %.*s: %s is not a terminal (see mlqlab --help)\n",
+                         static_cast<int>(option.size()), option.data(), name);
             return 2;
         }
     }
@@ -263,9 +267,9 @@ int run_step(const Run& run, std::FILE* err, std::string_view title, std::string
     if (terminal == nullptr) {
         const char* type = std::getenv("TERM");
         std::fprintf(err,
-                     "mlqlab: --step: the terminal type \"%s\" is not known (see mlqlab "
+                     "mlqlab: %.*s: the terminal type \"%s\" is not known (see mlqlab "
                      "--help)\n",
-                     type == nullptr ? "" : type);
+                     static_cast<int>(option.size()), option.data(), type == nullptr ? "" : type);
         return 2;
     }
     const bool colour = use_colour();
@@ -282,17 +286,11 @@ int run_step(const Run& run, std::FILE* err, std::string_view title, std::string
     curs_set(0);
     timeout(key_wait_ms);
 
-    StepView view;
-    view.title = title;
-    view.question = question;
-    StepScreen screen;
     bool changed = true;
-    while (!view.done && stop_signal == 0) {
+    bool done = false;
+    while (!done && stop_signal == 0) {
         if (changed) {
-            fit_step(run, COLS, &view);
-            screen = step_screen(run, view, COLS);
-            clamp_scroll(screen, LINES, &view);
-            draw_step(screen, view, colour);
+            loop.draw(colour);
             changed = false;
         }
         const int key = getch();
@@ -300,12 +298,7 @@ int run_step(const Run& run, std::FILE* err, std::string_view title, std::string
             continue;
         }
         changed = true;
-        StepKey step{};
-        if (key >= '0' && key <= '9') {
-            step_digit(run, static_cast<char>(key), &view);
-        } else if (key_of(key, &step)) {
-            step_key(run, step, class_rows(screen, LINES), &view);
-        }
+        done = loop.key(key);
     }
     // The view's screen is emptied before it is left: a terminal that reflows the lines of that
     // screen when it gives back its normal one, after a change of size, would otherwise push some
@@ -314,10 +307,37 @@ int run_step(const Run& run, std::FILE* err, std::string_view title, std::string
     refresh();
     endwin();
     delscreen(terminal);
+    if (loop.after) {
+        loop.after();
+    }
     if (stop_signal != 0) {
         end_as(stop_signal);
     }
     return 0;
+}
+
+int run_step(const Run& run, std::FILE* err, std::string_view title, std::string_view question) {
+    StepView view;
+    view.title = title;
+    view.question = question;
+    StepScreen screen;
+    TerminalLoop loop;
+    loop.draw = [&](bool colour) {
+        fit_step(run, COLS, &view);
+        screen = step_screen(run, view, COLS);
+        clamp_scroll(screen, LINES, &view);
+        draw_step(screen, view, colour);
+    };
+    loop.key = [&](int key) {
+        StepKey step{};
+        if (key >= '0' && key <= '9') {
+            step_digit(run, static_cast<char>(key), &view);
+        } else if (key_of(key, &step)) {
+            step_key(run, step, class_rows(screen, LINES), &view);
+        }
+        return view.done;
+    };
+    return run_terminal("--step", loop, err);
 }
 
 }  // namespace mlq
