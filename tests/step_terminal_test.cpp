@@ -403,7 +403,8 @@ INSTANTIATE_TEST_SUITE_P(Step, StepEnds,
                                              "ByQAfterMoving", {"End", "Left", "q"}, 0, "exit 0"},
                                          Ending{"ByInterruptKey", {"C-c"}, 0, "signal 2"},
                                          Ending{"BySigterm", {}, SIGTERM, "signal 15"},
-                                         Ending{"BySigint", {}, SIGINT, "signal 2"}),
+                                         Ending{"BySigint", {}, SIGINT, "signal 2"},
+                                         Ending{"BySighup", {}, SIGHUP, "signal 1"}),
                          mlq_test::RowName{});
 
 // A pseudo-terminal of the test's own, for a program that must see one on one stream.
