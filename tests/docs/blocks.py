@@ -10,8 +10,10 @@ A command is mlqsim or mlqlab, by name or by a path that ends in it, with its ar
 "</dev/null" or nothing, then any of "| head -n N", "| tail -n N" and "| tail -n +N". It runs
 without a shell, from a folder of its own, in a fixed environment, and must exit 0 with nothing
 on standard error. Refused, so that no shown output escapes the check: a command of another
-form, a block of another fence that begins with "$ ", and a block right after a console block,
-where its output would stand apart from its command.
+form, a block of another fence that begins with "$ ", a block right after a console block,
+where its output would stand apart from its command, and a block of another fence that holds a
+heading of mlqlab's tables or figures, in any format, or a line of mlqsim's report, which only
+a console block may show.
 
 Usage: blocks.py --check|--update ROOT MLQLAB MLQSIM FILE...   (each FILE under ROOT; one not
 ending in .md is a manual page). Exit 1: a block differs; 2: a block cannot be checked.
@@ -87,6 +89,22 @@ def report_words(programs):
     return ["| the report says | it means |", "|---|---|"] + [f"| {w} | {m} |" for w, m in glosses]
 
 
+def squeezed(line):
+    return " ".join(line.split())
+
+
+def program_lines(programs, known={}):
+    """The lines that only a console block may show: each heading line of mlqlab's table and
+    figures, in each format, and each line of mlqsim's report, their spaces aside."""
+    if not known:
+        for output in ("--table", "--figures"):
+            for form in ("markdown", "text", "csv"):
+                lines = output_of(f"mlqlab {output} --format={form}", programs)
+                known.update((squeezed(line), "mlqlab's headings") for line in lines[:2 if form == "text" and output == "--figures" else 1])
+        known.update((squeezed(line), "mlqsim's report") for line in output_of("mlqsim", programs) if line.strip())
+    return known
+
+
 def remade(name, lines, programs, differences):
     roff = not name.endswith(".md")
     shown = from_roff if roff else (lambda line: line)
@@ -128,6 +146,10 @@ def remade(name, lines, programs, differences):
             # Any other block is shown as it stands, to a fence of as many backticks or more.
             ticks = len(line) - len(line.lstrip("`"))
             end = end_of(lambda l: len(l) >= ticks and set(l) == {"`"})
+            for inside in range(at + 1, end):
+                if (whose := program_lines(programs).get(squeezed(lines[inside]))):
+                    raise BadBlock(f"{name}:{inside + 1}: a line of {whose} in a block not fenced ```console, "
+                                   "where no command's output is checked")
             out += lines[at:end + 1]
         else:
             out.append(line)
