@@ -65,7 +65,10 @@ def output_of(command, programs):
     lines = run.stdout.decode().splitlines()
     for kind, count in filters:
         n = int(count)
-        lines = lines[:n] if kind == "head" else lines[max(n - 1, 0):] if count[0] == "+" else lines[len(lines) - min(n, len(lines)):]
+        if kind == "head":
+            lines = lines[:n]
+        else:
+            lines = lines[max(n - 1, 0):] if count[0] == "+" else lines[len(lines) - min(n, len(lines)):]
     return lines
 
 
@@ -100,8 +103,10 @@ def program_lines(programs, known={}):
         for output in ("--table", "--figures"):
             for form in ("markdown", "text", "csv"):
                 lines = output_of(f"mlqlab {output} --format={form}", programs)
-                known.update((squeezed(line), "mlqlab's headings") for line in lines[:2 if form == "text" and output == "--figures" else 1])
-        known.update((squeezed(line), "mlqsim's report") for line in output_of("mlqsim", programs) if line.strip())
+                heading = lines[:2 if (output, form) == ("--figures", "text") else 1]
+                known.update((squeezed(line), "mlqlab's headings") for line in heading)
+        report = output_of("mlqsim", programs)
+        known.update((squeezed(line), "mlqsim's report") for line in report if line.strip())
     return known
 
 
