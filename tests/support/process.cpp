@@ -117,7 +117,7 @@ pid_t fork_program(char* const* argv, char* const* envp, const Connection& in,
             execve(argv[0], argv, envp);
         }
         const int error = errno;
-        (void)!write(failure.write_end(), &error, sizeof error);
+        [[maybe_unused]] const ssize_t told = write(failure.write_end(), &error, sizeof error);
         _exit(127);
     }
     failure.close_write();
