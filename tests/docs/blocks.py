@@ -113,52 +113,66 @@ def program_lines(programs, known={}):
 def remade(name, lines, programs, differences):
     roff = not name.endswith(".md")
     shown = from_roff if roff else (lambda line: line)
-    out, at, after_console = [], 0, False
-    def end_of(ends):
+    out = []
+
+    def end_of(at, ends):
         for end in range(at + 1, len(lines)):
             if ends(lines[end]):
                 return end
         raise BadBlock("a block that never ends")
+
     def compare(what, now, want, line):
         if now != want:
             differences.append(f"{name}:{line + 1}: {what}\n  shows:\n" + "".join(l + "\n" for l in now)
                                + "  but the program writes:\n" + "".join(l + "\n" for l in want))
-    while at < len(lines):
-        line, end = lines[at], at
+
+    def remake(at, after_console):
+        """The block or line at `at` remade into out; returns its last line and whether it was a
+        console block."""
+        line = lines[at]
         fence = not roff and line.startswith("```")
         opens = (fence or (roff and line == ".EX")) and at + 1 < len(lines) and shown(lines[at + 1]).startswith("$ ")
         if fence and after_console:
-            raise BadBlock(f"{name}:{at + 1}: a block right after a console block: its output belongs in it")
+            raise BadBlock("a block right after a console block: its output belongs in it")
         if not roff and (m := re.fullmatch(r"<!-- begin: (.+) -->", line)):
-            end = end_of(lambda l: l == "<!-- end -->")
-            words = m[1].split()
-            want = report_words(programs) if m[1] == "report-words" else output_of(" --".join(words), programs)
+            end = end_of(at, lambda l: l == "<!-- end -->")
+            command = " --".join(m[1].split())
+            want = report_words(programs) if m[1] == "report-words" else output_of(command, programs)
             compare(m[1], lines[at + 1:end], want, at)
-            out += [line] + want + [lines[end]]
+            out.extend([line] + want + [lines[end]])
         elif opens:
             if fence and line != "```console":
-                raise BadBlock(f"{name}:{at + 1}: a shown command in a block not fenced ```console")
-            end = end_of((lambda l: l.startswith("```")) if fence else (lambda l: l == ".EE"))
+                raise BadBlock("a shown command in a block not fenced ```console")
+            end = end_of(at, (lambda l: l.startswith("```")) if fence else (lambda l: l == ".EE"))
             out.append(line)
             starts = [i for i in range(at + 1, end) if shown(lines[i]).startswith("$ ")] + [end]
             for start, stop in zip(starts, starts[1:]):
                 command = shown(lines[start])[2:]
                 want = output_of(command, programs)
                 compare("$ " + command, [shown(l) for l in lines[start + 1:stop]], want, start)
-                out += [lines[start]] + [to_roff(l) if roff else l for l in want]
+                out.extend([lines[start]] + [to_roff(l) if roff else l for l in want])
             out.append(lines[end])
         elif fence:
             # Any other block is shown as it stands, to a fence of as many backticks or more.
             ticks = len(line) - len(line.lstrip("`"))
-            end = end_of(lambda l: len(l) >= ticks and set(l) == {"`"})
-            for inside in range(at + 1, end):
-                if (whose := program_lines(programs).get(squeezed(lines[inside]))):
-                    raise BadBlock(f"{name}:{inside + 1}: a line of {whose} in a block not fenced ```console, "
-                                   "where no command's output is checked")
-            out += lines[at:end + 1]
+            end = end_of(at, lambda l: len(l) >= ticks and set(l) == {"`"})
+            for inside in lines[at + 1:end]:
+                if (whose := program_lines(programs).get(squeezed(inside))):
+                    raise BadBlock(f"a line of {whose} in a block not fenced ```console, where no "
+                                   "command's output is checked")
+            out.extend(lines[at:end + 1])
         else:
             out.append(line)
-        after_console = opens or (after_console and not line.strip())
+            end = at
+        return end, opens
+
+    at, after_console = 0, False
+    while at < len(lines):
+        try:
+            end, console = remake(at, after_console)
+        except BadBlock as error:
+            raise BadBlock(f"{name}:{at + 1}: {error}") from None
+        after_console = console or (after_console and not lines[at].strip())
         at = end + 1
     return out
 
@@ -173,7 +187,7 @@ def main(mode, root, mlqlab, mlqsim, *files):
         try:
             made = "".join(line + "\n" for line in remade(name, text.splitlines(), programs, differences))
         except BadBlock as error:
-            print(f"blocks.py: {name}: {error}", file=sys.stderr)
+            print(f"blocks.py: {error}", file=sys.stderr)
             return 2
         if made == text:
             continue
