@@ -4,8 +4,6 @@
 //
 // Usage: mlq_lab_versus [--benchmark_...] PROGRAM...
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,27 +12,17 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/process.hpp"
+
 namespace {
 
 // Runs `program` with `args`, its output thrown away. Returns its exit status, or -1.
 int run(const std::string& program, const std::vector<std::string>& args) {
-    std::vector<std::string> words{program};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    argv.reserve(words.size() + 1);
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions{};
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t child = -1;
-    const int started =
-        posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t child =
+        mlq_test::start_program(program, args, mlq_test::inherited(),
+                                mlq_test::to_path("/dev/null"), mlq_test::inherited());
     int status = 0;
-    if (started != 0 || waitpid(child, &status, 0) != child) {
+    if (child < 0 || waitpid(child, &status, 0) != child) {
         return -1;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -1,6 +1,4 @@
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +14,7 @@
 #include "lab/options.hpp"
 #include "lab/tables/tables.hpp"
 #include "sim/report.hpp"
+#include "tests/support/process.hpp"
 #include "tests/support/teardown.hpp"
 
 namespace {
@@ -210,24 +209,11 @@ const std::array<std::vector<const char*>, 2> table_arguments{{
 // One whole run of `program` with `arguments`, standard input and output /dev/null, as a user
 // waits for it: start, table, exit. False when it could not be started or failed.
 bool run_program(const char* program, const std::vector<const char*>& arguments) {
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
-    // posix_spawn takes the words as char*, so they are copies of the program's own.
-    std::vector<std::string> words{program};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    argv.reserve(words.size() + 1);
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    const int started = posix_spawn(&child, program, &files, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&files);
+    const pid_t child = mlq_test::start_program(
+        program, std::vector<std::string>(arguments.begin(), arguments.end()),
+        mlq_test::to_path("/dev/null"), mlq_test::to_path("/dev/null"), mlq_test::inherited());
     int status = 0;
-    return started == 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
            WEXITSTATUS(status) == 0;
 }
 

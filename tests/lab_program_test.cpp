@@ -1562,35 +1562,13 @@ Outcome run_lab_limited(const std::vector<std::string>& args,
     const ScratchDir dir;
     const std::string out = dir.path() + "/out";
     const std::string err = dir.path() + "/err";
-    std::vector<std::string> words{MLQLAB_PATH};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv = mlq_test::c_strings(words);
-    std::vector<std::string> settings = environment;
-    std::vector<char*> envp = mlq_test::c_strings(settings);
-    const pid_t child = fork();
-    if (child == 0) {
-        // Only what may be called between fork and exec.
-        const int in = open("/dev/null", O_RDONLY);
-        const int to_out = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int to_err = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || to_out < 0 || to_err < 0 || dup2(in, 0) < 0 || dup2(to_out, 1) < 0 ||
-            dup2(to_err, 2) < 0) {
-            _exit(126);
-        }
-        if (closed_input) {
-            close(0);
-        }
-        if (resource != -1) {
-            rlimit bounds{};
-            getrlimit(resource, &bounds);
-            bounds.rlim_cur = limit;
-            if (setrlimit(resource, &bounds) != 0) {
-                _exit(126);
-            }
-        }
-        execve(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
+    mlq_test::StartOptions options;
+    options.environment = &environment;
+    options.limited_resource = resource;
+    options.limit = limit;
+    const pid_t child = mlq_test::start_program(
+        MLQLAB_PATH, args, closed_input ? mlq_test::closed() : mlq_test::to_path("/dev/null"),
+        mlq_test::to_path(out), mlq_test::to_path(err), options);
     if (child < 0) {
         ADD_FAILURE() << "no child: " << std::strerror(errno);
         return {};

@@ -23,6 +23,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "tests/support/process.hpp"
 
 namespace {
 
@@ -73,16 +76,14 @@ int main(int argc, char** argv) {
     }
     std::printf("%s\n", command.c_str());
     std::fflush(stdout);
-    const pid_t child = fork();
+    // The program gets the terminal's signals that the probe ignores.
+    mlq_test::StartOptions options;
+    options.default_signals = true;
+    const pid_t child = mlq_test::start_program(
+        argv[2], std::vector<std::string>(argv + 3, argv + argc), mlq_test::inherited(),
+        mlq_test::inherited(), mlq_test::inherited(), options);
     if (child == -1) {
         return 1;
-    }
-    if (child == 0) {
-        for (const int signal : {SIGINT, SIGTERM, SIGQUIT}) {
-            std::signal(signal, SIG_DFL);
-        }
-        execv(argv[2], argv + 2);
-        _exit(127);
     }
     if (!note(folder, "pid", std::to_string(child))) {
         return 1;

@@ -1,14 +1,13 @@
 #include "tests/support/process.hpp"
 
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
-#include <filesystem>
 #include <thread>
 #include <utility>
 
@@ -25,20 +24,6 @@ std::vector<char*> c_strings(std::vector<std::string>& words) {
 }
 
 using namespace std::chrono_literals;
-
-ScratchDir::ScratchDir() {
-    std::string name = testing::TempDir() + "mlq_test.XXXXXX";
-    if (mkdtemp(name.data()) != nullptr) {
-        path_ = name;
-    }
-}
-
-ScratchDir::~ScratchDir() {
-    if (!path_.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-}
 
 Pipe::Pipe() {
     if (pipe2(ends.data(), O_CLOEXEC) != 0) {
@@ -74,10 +59,101 @@ Connection to_fd(int fd) {
 Connection closed() {
     return {Connection::Kind::closed, {}};
 }
+Connection inherited() {
+    return {Connection::Kind::inherited, {}};
+}
+
+namespace {
+
+// Connects `target` in a child between fork and exec, with only what may be called there.
+bool connect_in_child(int target, const Connection& to, int flags) {
+    switch (to.kind) {
+        case Connection::Kind::path: {
+            const int fd = open(to.path.c_str(), flags, 0600);
+            if (fd < 0) {
+                return false;
+            }
+            if (fd != target && (dup2(fd, target) < 0 || close(fd) != 0)) {
+                return false;
+            }
+            return true;
+        }
+        case Connection::Kind::fd:
+            // dup2 onto itself would leave close-on-exec set.
+            return to.fd == target ? fcntl(target, F_SETFD, 0) == 0 : dup2(to.fd, target) >= 0;
+        case Connection::Kind::closed:
+            close(target);
+            return true;
+        case Connection::Kind::inherited:
+            return true;
+    }
+    return false;
+}
+
+// A start under a resource limit, which posix_spawn cannot set: fork, then in the child only
+// what may be called before exec. Whether exec failed comes back through a close-on-exec pipe.
+pid_t fork_program(char* const* argv, char* const* envp, const Connection& in,
+                   const Connection& out, const Connection& err, const StartOptions& options) {
+    Pipe failure;
+    if (!failure.ok()) {
+        return -1;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        failure.close_read();
+        bool ready = connect_in_child(STDOUT_FILENO, out, O_WRONLY | O_CREAT | O_TRUNC) &&
+                     connect_in_child(STDERR_FILENO, err, O_WRONLY | O_CREAT | O_TRUNC) &&
+                     connect_in_child(STDIN_FILENO, in, O_RDONLY);
+        rlimit bounds{};
+        if (ready && options.limited_resource != -1) {
+            ready = getrlimit(options.limited_resource, &bounds) == 0;
+            bounds.rlim_cur = options.limit;
+            ready = ready && setrlimit(options.limited_resource, &bounds) == 0;
+        }
+        for (int signal = 1; ready && options.default_signals && signal < NSIG; ++signal) {
+            std::signal(signal, SIG_DFL);
+        }
+        if (ready) {
+            execve(argv[0], argv, envp);
+        }
+        const int error = errno;
+        [[maybe_unused]] const ssize_t told = write(failure.write_end(), &error, sizeof error);
+        _exit(127);
+    }
+    failure.close_write();
+    int error = 0;
+    if (child < 0 || read(failure.read_end(), &error, sizeof error) > 0) {
+        if (child > 0) {
+            waitpid(child, nullptr, 0);
+        }
+        return -1;
+    }
+    return child;
+}
+
+}  // namespace
 
 pid_t start_program(const std::string& program, const std::vector<std::string>& args,
                     const Connection& in, const Connection& out, const Connection& err,
                     const std::vector<std::string>* environment) {
+    StartOptions options;
+    options.environment = environment;
+    return start_program(program, args, in, out, err, options);
+}
+
+pid_t start_program(const std::string& program, const std::vector<std::string>& args,
+                    const Connection& in, const Connection& out, const Connection& err,
+                    const StartOptions& options) {
+    std::vector<std::string> words{program};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv = c_strings(words);
+    std::vector<std::string> settings =
+        options.environment == nullptr ? std::vector<std::string>{} : *options.environment;
+    std::vector<char*> envp = c_strings(settings);
+    char* const* const environment = options.environment == nullptr ? environ : envp.data();
+    if (options.limited_resource != -1) {
+        return fork_program(argv.data(), environment, in, out, err, options);
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     const auto connect = [&actions](int target, const Connection& to, int flags) {
@@ -91,20 +167,25 @@ pid_t start_program(const std::string& program, const std::vector<std::string>& 
             case Connection::Kind::closed:
                 posix_spawn_file_actions_addclose(&actions, target);
                 break;
+            case Connection::Kind::inherited:
+                break;
         }
     };
     connect(STDOUT_FILENO, out, O_WRONLY | O_CREAT | O_TRUNC);
     connect(STDERR_FILENO, err, O_WRONLY | O_CREAT | O_TRUNC);
     connect(STDIN_FILENO, in, O_RDONLY);
-    std::vector<std::string> words{program};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv = c_strings(words);
-    std::vector<std::string> settings =
-        environment == nullptr ? std::vector<std::string>{} : *environment;
-    std::vector<char*> envp = c_strings(settings);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (options.default_signals) {
+        sigset_t all;
+        sigfillset(&all);
+        posix_spawnattr_setsigdefault(&attributes, &all);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    }
     pid_t child = -1;
-    const int failed = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(),
-                                   environment == nullptr ? environ : envp.data());
+    const int failed =
+        posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), environment);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return failed == 0 ? child : -1;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 // Starting a built program as a user starts it: no shell in between, each test with a folder of
-// its own, and standard input, output and error connected as the test asks.
+// its own, and standard input, output and error connected as the test asks. The one way the
+// tests, and the terminal probe they start, start a process.
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <array>
@@ -14,7 +16,7 @@
 
 namespace mlq_test {
 
-// A folder of the test's own, removed with all it holds.
+// A folder of the test's own, under GoogleTest's temporary folder, removed with all it holds.
 class ScratchDir {
   public:
     ScratchDir();
@@ -58,7 +60,7 @@ struct Pipe {
 
 // What one of the program's standard streams is connected to.
 struct Connection {
-    enum class Kind : std::uint8_t { path, fd, closed };
+    enum class Kind : std::uint8_t { path, fd, closed, inherited };
     Kind kind;
     std::string path;  // for Kind::path
     int fd = -1;       // for Kind::fd
@@ -67,14 +69,29 @@ struct Connection {
 Connection to_path(std::string path);
 Connection to_fd(int fd);
 Connection closed();
+// The stream the starting process has, as it is.
+Connection inherited();
 
-// Starts `program` with `args` after its name and its standard streams connected as given, in
-// the test's own environment or, when `environment` is given, in that one alone. Returns its
-// process id, or -1.
 // Pointers to the characters of each of `words`, then nullptr, as argv and envp take them;
 // valid while `words` lives unchanged.
 std::vector<char*> c_strings(std::vector<std::string>& words);
 
+// What else a start may ask: the environment alone that the program gets (else the caller's),
+// the soft limit of one resource (RLIMIT_AS, RLIMIT_FSIZE; the hard one left, so that a child
+// may raise it again), and every signal's action set back to its default (else the caller's
+// ignored signals stay ignored, as a shell leaves them).
+struct StartOptions {
+    const std::vector<std::string>* environment = nullptr;
+    int limited_resource = -1;
+    rlim_t limit = 0;
+    bool default_signals = false;
+};
+
+// Starts `program` with `args` after its name and its standard streams connected as given.
+// Returns its process id, or -1 when it could not be started.
+pid_t start_program(const std::string& program, const std::vector<std::string>& args,
+                    const Connection& in, const Connection& out, const Connection& err,
+                    const StartOptions& options);
 pid_t start_program(const std::string& program, const std::vector<std::string>& args,
                     const Connection& in, const Connection& out, const Connection& err,
                     const std::vector<std::string>* environment = nullptr);
