@@ -783,9 +783,13 @@ TEST(LabPromises, ExitStatusesAreThoseThePageStates) {
     }
 }
 
-// An output folder that cannot take the picture is refused with the reason, and nothing is made
-// there.
+// An output folder that cannot take the picture is refused with the reason, once the picture is
+// drawn (by a stand-in gnuplot, so that it is drawn wherever gnuplot is missing), and nothing is
+// made there.
 TEST(LabPicture, FolderThatCannotTakeThePictureIsRefusedWithItsReason) {
+    const ScratchDir bin;
+    fake_gnuplot(bin.path(), R"(cat >/dev/null; printf '<svg>\n<title>mlq_run</title>\n</svg>\n')");
+    const std::vector<std::string> environment = path_only(bin.path());
     const ScratchDir dir;
     const std::string file = dir.path() + "/file";
     std::ofstream(file) << "x";
@@ -793,7 +797,7 @@ TEST(LabPicture, FolderThatCannotTakeThePictureIsRefusedWithItsReason) {
     const std::string under_file = file + "/a.svg";
     for (const auto& [target, reason] : {std::pair{missing, "No such file or directory"},
                                          std::pair{under_file, "Not a directory"}}) {
-        const Outcome outcome = run_lab({"--svg=" + target});
+        const Outcome outcome = run_lab({"--svg=" + target}, &environment);
         EXPECT_EQ(outcome.status, 2);
         EXPECT_EQ(outcome.err,
                   "mlqlab: --svg=" + target + ": cannot write a file there: " + reason + "\n");
