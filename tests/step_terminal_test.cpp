@@ -233,6 +233,10 @@ struct Played {
     std::vector<Stage> stages;
 };
 
+void PrintTo(const Played& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class StepScreens : public testing::TestWithParam<Played> {};
 
 TEST_P(StepScreens, ShowWhatTheKeysAskFor) {
@@ -295,7 +299,8 @@ INSTANTIATE_TEST_SUITE_P(
                {{{"8", "Enter"}, "five-levels-tick-8"},
                 {{"PgDn", "Down"}, "five-levels-scrolled"},
                 {{"NPage", "NPage", "NPage"}, "five-levels-bottom"},
-                {{"Up", "PgUp", "PgUp", "PgUp"}, "five-levels-tick-8"}}},
+                {{"Up"}, "five-levels-bottom-up"},
+                {{"PgUp", "PgUp", "PgUp"}, "five-levels-tick-8"}}},
         // One class of five levels fits 80x24 whole, as only the class its jobs reach is drawn;
         // a shows every class, which then scroll.
         Played{"OneClassOfFiveLevels",
@@ -324,7 +329,42 @@ INSTANTIATE_TEST_SUITE_P(
                 {{"Escape", "g"}, "typed-nothing"}}},
         // Below the size the view needs, it says so in words that fit.
         Played{"TooNarrow", {"--step"}, 30, 6, {{{}, "too-small-30x6"}}},
-        Played{"TooShort", {"--step"}, 80, 8, {{{}, "too-short-80x8"}}}),
+        Played{"TooShort", {"--step"}, 80, 8, {{{}, "too-short-80x8"}}},
+        // The least size, and one column or one line less. A run whose reasons take one line at
+        // 40 columns is drawn in 40x8; every queue refuses at capacity 0, and every dispatch
+        // finds nothing. One line of classes is shown, and the rule's hint fits its width.
+        Played{"LeastSize",
+               {"--step", "--capacity=0", "--serve-every=1"},
+               40,
+               8,
+               {{{}, "least-size-40x8"}, {{"Right"}, "least-size-40x8-service"}}},
+        Played{"OneLineBelowTheLeast",
+               {"--step", "--capacity=0", "--serve-every=1"},
+               40,
+               7,
+               {{{}, "too-short-40x7"}}},
+        Played{"OneColumnBelowTheLeast", {"--step"}, 39, 24, {{{}, "too-narrow-39x24"}}},
+        Played{"EightLinesAt80",
+               {"--step", "--capacity=0", "--serve-every=1"},
+               80,
+               8,
+               {{{}, "capacity-zero-80x8"}}},
+        Played{"SevenLinesAt80",
+               {"--step", "--capacity=0", "--serve-every=1"},
+               80,
+               7,
+               {{{}, "too-short-80x7"}}},
+        // mlqsim's classes just fit in 20 lines, and just do not in 19.
+        Played{"ClassesJustFit", {"--step"}, 80, 20, {{{}, "default-tick-0-80x20"}}},
+        Played{"ClassesJustDoNotFit", {"--step"}, 80, 19, {{{}, "default-tick-0-80x19"}}},
+        // At the least width, a full queue's box still holds all its jobs.
+        Played{"FullBoxAt40Columns", {"--step"}, 40, 24, {{{"1", "6", "g"}, "narrow-tick-16"}}},
+        // A kind with no route: refused, no class drawn, and nothing for the dispatcher.
+        Played{"NoRoute",
+               {"--step", "--jobs=7"},
+               80,
+               12,
+               {{{}, "no-route-tick-0"}, {{"Right"}, "no-route-tick-0-service"}}}),
     mlq_test::RowName{});
 
 // The boxes stay where they are from step to step, however many lines each reason takes: the
@@ -376,15 +416,99 @@ bool has_colour(const std::string& styled) {
     return std::regex_search(styled, colour);
 }
 
+// How a character of a styled capture is shown: its colours (-1 for the terminal's own, else
+// the number of the colour, 0 to 7 or 0 to 255) and whether it is bold.
+struct Look {
+    int foreground = -1;
+    int background = -1;
+    bool bold = false;
+};
+
+// Each character of a styled capture, as the sequences before it leave the terminal's state.
+struct StyledScreen {
+    std::string text;
+    std::vector<Look> looks;  // one for each byte of text
+};
+
+StyledScreen read_styled(const std::string& styled) {
+    StyledScreen screen;
+    Look look;
+    for (std::size_t at = 0; at < styled.size(); ++at) {
+        if (styled[at] != '\x1b' || at + 1 >= styled.size() || styled[at + 1] != '[') {
+            screen.text += styled[at];
+            screen.looks.push_back(look);
+            continue;
+        }
+        const std::size_t end =
+            styled.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", at + 2);
+        if (end == std::string::npos) {
+            break;
+        }
+        if (styled[end] == 'm') {
+            std::vector<int> codes;
+            const std::string list = styled.substr(at + 2, end - at - 2);
+            std::size_t start = 0;
+            while (start <= list.size()) {
+                const std::size_t stop = std::min(list.find(';', start), list.size());
+                codes.push_back(stop == start ? 0 : std::stoi(list.substr(start, stop - start)));
+                start = stop + 1;
+            }
+            for (std::size_t code = 0; code < codes.size(); ++code) {
+                const int value = codes[code];
+                if (value == 0) {
+                    look = Look{};
+                } else if (value == 1) {
+                    look.bold = true;
+                } else if (value == 22) {
+                    look.bold = false;
+                } else if (value >= 30 && value <= 37) {
+                    look.foreground = value - 30;
+                } else if (value >= 40 && value <= 47) {
+                    look.background = value - 40;
+                } else if (value >= 90 && value <= 97) {
+                    look.foreground = value - 90 + 8;
+                } else if (value >= 100 && value <= 107) {
+                    look.background = value - 100 + 8;
+                } else if (value == 39) {
+                    look.foreground = -1;
+                } else if (value == 49) {
+                    look.background = -1;
+                } else if ((value == 38 || value == 48) && code + 2 < codes.size() &&
+                           codes[code + 1] == 5) {
+                    (value == 38 ? look.foreground : look.background) = codes[code + 2];
+                    code += 2;
+                }
+            }
+        }
+        at = end;
+    }
+    return screen;
+}
+
 // The same words with colour and without: for NO_COLOR set and not empty, and on a terminal
-// that has no colour. NO_COLOR set but empty leaves the colour.
+// that has no colour. NO_COLOR set but empty leaves the colour. Where there is colour, each
+// class's heading is in its own, a refusal in red, on the terminal's own background.
 struct Colouring {
     std::string_view name;
     std::string terminal;
     std::vector<std::string> settings;
     bool coloured;
     bool line_letters = false;
+    std::array<int, 4> classes = {-1, -1, -1, -1};  // each heading's colour
+    int refusal = -1;
 };
+
+// The colours of a terminal of 256: each class's lightest tone in the picture as near as that
+// palette has it, and the refusal's red; and the same in the eight colours (blue, yellow,
+// magenta, green; red).
+constexpr std::array<int, 4> classes_of_256 = {69, 166, 205, 34};
+constexpr int refusal_of_256 = 124;
+constexpr std::array<int, 4> classes_of_8 = {4, 3, 5, 2};
+constexpr int refusal_of_8 = 1;
+
+void PrintTo(const Colouring& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class StepColour : public testing::TestWithParam<Colouring> {};
 
@@ -408,6 +532,41 @@ TEST_P(StepColour, FollowsNoColorAndTheTerminal) {
     // The marks that do not rest on colour are there in every form: the memory's level in
     // reverse video.
     EXPECT_TRUE(std::regex_search(styled, std::regex(R"(\x1b\[([0-9]+;)*7[;m])"))) << styled;
+
+    // Tick 16 refuses a job, and a shows class 4 too.
+    ASSERT_TRUE(tmux.keys({"1", "6", "g", "a"}));
+    ASSERT_TRUE(tmux.wait_to_show("class 4"));
+    const StyledScreen shown = read_styled(tmux.screen(true));
+    const auto look_at = [&](const std::string& words) {
+        const std::size_t at = shown.text.find(words);
+        return at == std::string::npos ? std::optional<Look>{} : shown.looks[at];
+    };
+    for (int class_number = 1; class_number <= 4; ++class_number) {
+        const std::string heading = "class " + std::to_string(class_number) + ":";
+        const std::optional<Look> look = look_at(heading);
+        ASSERT_TRUE(look.has_value()) << heading << " not shown: " << shown.text;
+        EXPECT_EQ(look->foreground, colouring.classes[static_cast<std::size_t>(class_number - 1)])
+            << heading;
+        EXPECT_TRUE(look->bold) << heading;
+    }
+    const std::optional<Look> refused = look_at(": refused");
+    ASSERT_TRUE(refused.has_value()) << shown.text;
+    const Look& refused_word = shown.looks[shown.text.find(": refused") + 2];
+    EXPECT_EQ(refused_word.foreground, colouring.refusal);
+    EXPECT_TRUE(refused_word.bold);
+    const std::optional<Look> why = look_at("\nwhy ");
+    ASSERT_TRUE(why.has_value()) << shown.text;
+    EXPECT_TRUE(shown.looks[shown.text.find("\nwhy ") + 1].bold) << "why";
+    // Every character on the terminal's own background, so no colour is drawn on another, nor
+    // on itself.
+    for (std::size_t at = 0; at < shown.looks.size(); ++at) {
+        EXPECT_EQ(shown.looks[at].background, -1)
+            << "a background of colour " << shown.looks[at].background << " at \""
+            << shown.text.substr(at, 20) << "\"";
+        if (shown.looks[at].background != -1) {
+            break;
+        }
+    }
 }
 
 // The picture's tones, four a class, as mlqlab --gnuplot hands them to gnuplot.
@@ -492,11 +651,18 @@ TEST(StepColours, AreThePictures) {
 
 INSTANTIATE_TEST_SUITE_P(
     Step, StepColour,
-    testing::Values(Colouring{"InColour", "tmux-256color", {}, true},
-                    Colouring{"NoColorSet", "tmux-256color", {"NO_COLOR=1"}, false},
-                    Colouring{"NoColorEmpty", "tmux-256color", {"NO_COLOR="}, true},
-                    Colouring{"EightColours", "screen", {}, true},
-                    Colouring{"TerminalWithoutColour", "vt100", {}, false, true}),
+    testing::Values(
+        Colouring{"InColour", "tmux-256color", {}, true, false, classes_of_256, refusal_of_256},
+        Colouring{"NoColorSet", "tmux-256color", {"NO_COLOR=1"}, false},
+        Colouring{"NoColorEmpty",
+                  "tmux-256color",
+                  {"NO_COLOR="},
+                  true,
+                  false,
+                  classes_of_256,
+                  refusal_of_256},
+        Colouring{"EightColours", "screen", {}, true, false, classes_of_8, refusal_of_8},
+        Colouring{"TerminalWithoutColour", "vt100", {}, false, true}),
     mlq_test::RowName{});
 
 // How the view ends, and what it leaves: the terminal's modes as they were before it, the
@@ -549,6 +715,8 @@ TEST_P(StepEnds, GiveTheTerminalBack) {
     ASSERT_TRUE(tmux.start({"--step"}));
     ASSERT_TRUE(tmux.wait_to_show("tick 0 of 0 to 29"));
     EXPECT_EQ(tmux.wait_for_pane("alternate_on", "1"), "1");
+    // While the view runs, the cursor is hidden.
+    EXPECT_EQ(tmux.wait_for_pane("cursor_flag", "0"), "0");
     for (const auto& [width, height] : resize.sizes) {
         ASSERT_TRUE(tmux.resize(width, height));
         ASSERT_TRUE(drawn_at_width(tmux, width)) << tmux.screen();
