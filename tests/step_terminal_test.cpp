@@ -422,6 +422,8 @@ struct Look {
     int foreground = -1;
     int background = -1;
     bool bold = false;
+    bool underline = false;
+    bool reverse = false;
 };
 
 // Each character of a styled capture, as the sequences before it leave the terminal's state.
@@ -461,6 +463,10 @@ StyledScreen read_styled(const std::string& styled) {
                     look.bold = true;
                 } else if (value == 22) {
                     look.bold = false;
+                } else if (value == 4 || value == 24) {
+                    look.underline = value == 4;
+                } else if (value == 7 || value == 27) {
+                    look.reverse = value == 7;
                 } else if (value >= 30 && value <= 37) {
                     look.foreground = value - 30;
                 } else if (value >= 40 && value <= 47) {
@@ -548,7 +554,28 @@ TEST_P(StepColour, FollowsNoColorAndTheTerminal) {
         EXPECT_EQ(look->foreground, colouring.classes[static_cast<std::size_t>(class_number - 1)])
             << heading;
         EXPECT_TRUE(look->bold) << heading;
+        // Its queues' frames in its colour too.
+        const std::size_t frame = shown.text.find("level 1 ", shown.text.find(heading)) + 8;
+        ASSERT_LT(frame, shown.looks.size());
+        EXPECT_EQ(shown.looks[frame].foreground,
+                  colouring.classes[static_cast<std::size_t>(class_number - 1)])
+            << heading << "'s frame";
+        EXPECT_FALSE(shown.looks[frame].bold) << heading << "'s frame";
     }
+    // Plain words plain; the job offered bold and underlined in its class's colour (class 3);
+    // the memory's place in reverse video in its class's (class 2).
+    const std::optional<Look> plain = look_at(" of 0 to 29");
+    ASSERT_TRUE(plain.has_value()) << shown.text;
+    EXPECT_FALSE(plain->bold || plain->underline || plain->reverse);
+    EXPECT_EQ(plain->foreground, -1);
+    const std::optional<Look> offered = look_at("job 16,");
+    ASSERT_TRUE(offered.has_value()) << shown.text;
+    EXPECT_TRUE(offered->bold && offered->underline && !offered->reverse);
+    EXPECT_EQ(offered->foreground, colouring.classes[2]);
+    const std::optional<Look> memory = look_at("class 2, level 1\n");
+    ASSERT_TRUE(memory.has_value()) << shown.text;
+    EXPECT_TRUE(memory->reverse && !memory->underline);
+    EXPECT_EQ(memory->foreground, colouring.classes[1]);
     const std::optional<Look> refused = look_at(": refused");
     ASSERT_TRUE(refused.has_value()) << shown.text;
     const Look& refused_word = shown.looks[shown.text.find(": refused") + 2];
