@@ -329,6 +329,10 @@ INSTANTIATE_TEST_SUITE_P(
                 {{"Escape", "g"}, "typed-nothing"}}},
         // Below the size the view needs, it says so in words that fit.
         Played{"TooNarrow", {"--step"}, 30, 6, {{{}, "too-small-30x6"}}},
+        // In as many lines as it takes, and then in fewer words.
+        Played{"TooNarrowInThreeLines", {"--step"}, 30, 3, {{{}, "too-small-30x3"}}},
+        Played{"TooNarrowInTwoLines", {"--step"}, 30, 2, {{{}, "too-small-30x2"}}},
+        Played{"TooSmallForMoreThanTwoWords", {"--step"}, 10, 2, {{{}, "too-small-10x2"}}},
         Played{"TooShort", {"--step"}, 80, 8, {{{}, "too-short-80x8"}}},
         // The least size, and one column or one line less. A run whose reasons take one line at
         // 40 columns is drawn in 40x8; every queue refuses at capacity 0, and every dispatch
