@@ -318,7 +318,8 @@ INSTANTIATE_TEST_SUITE_P(
                80,
                24,
                {{{"6", "g"}, "capacity-one-tick-6"}}},
-        // A tick typed that the run does not have is refused, and the typing can be mended.
+        // A tick typed that the run does not have is refused, and the typing can be mended; a
+        // 0 typed is a digit like the others.
         Played{"TypedTicks",
                {"--step", "--ticks=12"},
                80,
@@ -326,7 +327,8 @@ INSTANTIATE_TEST_SUITE_P(
                {{{"9", "9"}, "typed-99"},
                 {{"Enter"}, "typed-no-tick-99"},
                 {{"7", "BSpace", "3"}, "typed-3"},
-                {{"Escape", "g"}, "typed-nothing"}}},
+                {{"Escape", "g"}, "typed-nothing"},
+                {{"1", "0", "g"}, "typed-tick-10"}}},
         // Below the size the view needs, it says so in words that fit.
         Played{"TooNarrow", {"--step"}, 30, 6, {{{}, "too-small-30x6"}}},
         // In as many lines as it takes, and then in fewer words.
