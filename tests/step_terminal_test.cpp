@@ -276,14 +276,15 @@ INSTANTIATE_TEST_SUITE_P(
                 {{"End"}, "default-tick-29"},
                 {{"Right"}, "default-past-the-last"},
                 {{"Home", "Left"}, "default-before-the-first"}}},
-        // Ticks shown whole, a tick a key, and then in two steps again from the next offer.
+        // Ticks shown whole, a tick a key, and then in two steps again from the next offer; W as w.
         Played{"WholeTicks",
                {"--step"},
                80,
                24,
                {{{"w"}, "whole-tick-0"},
                 {{"Right", "Right"}, "whole-tick-2"},
-                {{"w", "Right"}, "two-steps-tick-3"}}},
+                {{"w", "Right"}, "two-steps-tick-3"},
+                {{"W"}, "whole-tick-3"}}},
         // A larger terminal shows longer queues whole; an overflowing queue ends in a count.
         Played{"LongQueuesAt120x30",
                {"--step", "--capacity=-1", "--ticks=60", "--serve-every=5", "--jobs=1,2,2,2"},
@@ -302,7 +303,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {{"Up"}, "five-levels-bottom-up"},
                 {{"PgUp", "PgUp", "PgUp"}, "five-levels-tick-8"}}},
         // One class of five levels fits 80x24 whole, as only the class its jobs reach is drawn;
-        // a shows every class, which then scroll.
+        // a shows every class, which then scroll; A as a.
         Played{"OneClassOfFiveLevels",
                {"--step", "--levels=5", "--ticks=20", "--jobs=1:4,1:2,1:5,1:4"},
                80,
@@ -310,7 +311,8 @@ INSTANTIATE_TEST_SUITE_P(
                {{{"1", "2", "g"}, "one-class-tick-12"},
                 {{"Right"}, "one-class-tick-12-service"},
                 {{"a"}, "one-class-all-classes"},
-                {{"a"}, "one-class-tick-12-service"}}},
+                {{"a"}, "one-class-tick-12-service"},
+                {{"A"}, "one-class-all-classes"}}},
         // With room for one job, a refusal is shown beside the full queue that made it.
         Played{"CapacityOne",
                {"--step", "--levels=1", "--capacity=1", "--ticks=16", "--serve-every=3",
@@ -319,7 +321,8 @@ INSTANTIATE_TEST_SUITE_P(
                24,
                {{{"6", "g"}, "capacity-one-tick-6"}}},
         // A tick typed that the run does not have is refused, and the typing can be mended; a
-        // 0 typed is a digit like the others.
+        // 0 typed is a digit like the others, and Ctrl-H and Ctrl-J erase and go on as
+        // Backspace and Enter do.
         Played{"TypedTicks",
                {"--step", "--ticks=12"},
                80,
@@ -328,7 +331,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {{"Enter"}, "typed-no-tick-99"},
                 {{"7", "BSpace", "3"}, "typed-3"},
                 {{"Escape", "g"}, "typed-nothing"},
-                {{"1", "0", "g"}, "typed-tick-10"}}},
+                {{"1", "0", "g"}, "typed-tick-10"},
+                {{"9", "C-h", "C-j"}, "typed-tick-10-service"}}},
         // Below the size the view needs, it says so in words that fit.
         Played{"TooNarrow", {"--step"}, 30, 6, {{{}, "too-small-30x6"}}},
         // In as many lines as it takes, and then in fewer words.
@@ -784,6 +788,7 @@ INSTANTIATE_TEST_SUITE_P(
     Step, StepEnds,
     testing::Combine(testing::Values(Ending{"ByQ", {"q"}, 0, "exit 0"},
                                      Ending{"ByQAfterMoving", {"End", "Left", "q"}, 0, "exit 0"},
+                                     Ending{"ByCapitalQ", {"Q"}, 0, "exit 0"},
                                      Ending{"ByInterruptKey", {"C-c"}, 0, "signal 2"},
                                      Ending{"BySigterm", {}, SIGTERM, "signal 15"},
                                      Ending{"BySigint", {}, SIGINT, "signal 2"},
