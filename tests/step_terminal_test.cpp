@@ -442,6 +442,43 @@ struct StyledScreen {
     std::vector<Look> looks;  // one for each byte of text
 };
 
+// The numbers of an SGR sequence's list ("0;7" is 0 and 7; an empty one is 0).
+std::vector<int> sgr_codes(const std::string& list) {
+    std::vector<int> codes;
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        const std::size_t stop = std::min(list.find(';', start), list.size());
+        codes.push_back(stop == start ? 0 : std::stoi(list.substr(start, stop - start)));
+        start = stop + 1;
+    }
+    return codes;
+}
+
+// Applies the code at codes[*at] to `look`, and steps past the numbers it takes.
+void apply_sgr(const std::vector<int>& codes, std::size_t* at, Look& look) {
+    const int value = codes[*at];
+    if ((value == 38 || value == 48) && *at + 2 < codes.size() && codes[*at + 1] == 5) {
+        (value == 38 ? look.foreground : look.background) = codes[*at + 2];
+        *at += 2;
+        return;
+    }
+    if (value == 0) {
+        look = Look{};
+    } else if (value == 1 || value == 22) {
+        look.bold = value == 1;
+    } else if (value == 4 || value == 24) {
+        look.underline = value == 4;
+    } else if (value == 7 || value == 27) {
+        look.reverse = value == 7;
+    } else if ((value >= 30 && value <= 37) || value == 39) {
+        look.foreground = value == 39 ? -1 : value - 30;
+    } else if ((value >= 40 && value <= 47) || value == 49) {
+        look.background = value == 49 ? -1 : value - 40;
+    } else if (value >= 90 && value <= 97) {
+        look.foreground = value - 90 + 8;
+    }
+}
+
 StyledScreen read_styled(const std::string& styled) {
     StyledScreen screen;
     Look look;
@@ -451,49 +488,14 @@ StyledScreen read_styled(const std::string& styled) {
             screen.looks.push_back(look);
             continue;
         }
-        const std::size_t end =
-            styled.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", at + 2);
+        const std::size_t end = styled.find_first_not_of("0123456789;", at + 2);
         if (end == std::string::npos) {
             break;
         }
         if (styled[end] == 'm') {
-            std::vector<int> codes;
-            const std::string list = styled.substr(at + 2, end - at - 2);
-            std::size_t start = 0;
-            while (start <= list.size()) {
-                const std::size_t stop = std::min(list.find(';', start), list.size());
-                codes.push_back(stop == start ? 0 : std::stoi(list.substr(start, stop - start)));
-                start = stop + 1;
-            }
+            const std::vector<int> codes = sgr_codes(styled.substr(at + 2, end - at - 2));
             for (std::size_t code = 0; code < codes.size(); ++code) {
-                const int value = codes[code];
-                if (value == 0) {
-                    look = Look{};
-                } else if (value == 1) {
-                    look.bold = true;
-                } else if (value == 22) {
-                    look.bold = false;
-                } else if (value == 4 || value == 24) {
-                    look.underline = value == 4;
-                } else if (value == 7 || value == 27) {
-                    look.reverse = value == 7;
-                } else if (value >= 30 && value <= 37) {
-                    look.foreground = value - 30;
-                } else if (value >= 40 && value <= 47) {
-                    look.background = value - 40;
-                } else if (value >= 90 && value <= 97) {
-                    look.foreground = value - 90 + 8;
-                } else if (value >= 100 && value <= 107) {
-                    look.background = value - 100 + 8;
-                } else if (value == 39) {
-                    look.foreground = -1;
-                } else if (value == 49) {
-                    look.background = -1;
-                } else if ((value == 38 || value == 48) && code + 2 < codes.size() &&
-                           codes[code + 1] == 5) {
-                    (value == 38 ? look.foreground : look.background) = codes[code + 2];
-                    code += 2;
-                }
+                apply_sgr(codes, &code, look);
             }
         }
         at = end;
