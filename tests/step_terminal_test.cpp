@@ -593,6 +593,10 @@ TEST_P(StepColour, FollowsNoColorAndTheTerminal) {
     const Look& refused_word = shown.looks[shown.text.find(": refused") + 2];
     EXPECT_EQ(refused_word.foreground, colouring.refusal);
     EXPECT_TRUE(refused_word.bold);
+    // And beside the full queue that refused it.
+    const std::optional<Look> refused_tag = look_at("job 16 refused (held 4/4)");
+    ASSERT_TRUE(refused_tag.has_value()) << shown.text;
+    EXPECT_EQ(refused_tag->foreground, colouring.refusal);
     const std::optional<Look> why = look_at("\nwhy ");
     ASSERT_TRUE(why.has_value()) << shown.text;
     EXPECT_TRUE(shown.looks[shown.text.find("\nwhy ") + 1].bold) << "why";
