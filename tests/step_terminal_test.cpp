@@ -234,6 +234,10 @@ struct Played {
     std::vector<Stage> stages;
 };
 
+void PrintTo(const Played& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class StepScreens : public testing::TestWithParam<Played> {};
 
 TEST_P(StepScreens, ShowWhatTheKeysAskFor) {
@@ -273,14 +277,15 @@ INSTANTIATE_TEST_SUITE_P(
                 {{"End"}, "default-tick-29"},
                 {{"Right"}, "default-past-the-last"},
                 {{"Home", "Left"}, "default-before-the-first"}}},
-        // Ticks shown whole, a tick a key, and then in two steps again from the next offer.
+        // Ticks shown whole, a tick a key, and then in two steps again from the next offer; W as w.
         Played{"WholeTicks",
                {"--step"},
                80,
                24,
                {{{"w"}, "whole-tick-0"},
                 {{"Right", "Right"}, "whole-tick-2"},
-                {{"w", "Right"}, "two-steps-tick-3"}}},
+                {{"w", "Right"}, "two-steps-tick-3"},
+                {{"W"}, "whole-tick-3"}}},
         // A larger terminal shows longer queues whole; an overflowing queue ends in a count.
         Played{"LongQueuesAt120x30",
                {"--step", "--capacity=-1", "--ticks=60", "--serve-every=5", "--jobs=1,2,2,2"},
@@ -296,9 +301,10 @@ INSTANTIATE_TEST_SUITE_P(
                {{{"8", "Enter"}, "five-levels-tick-8"},
                 {{"PgDn", "Down"}, "five-levels-scrolled"},
                 {{"NPage", "NPage", "NPage"}, "five-levels-bottom"},
-                {{"Up", "PgUp", "PgUp", "PgUp"}, "five-levels-tick-8"}}},
+                {{"Up"}, "five-levels-bottom-up"},
+                {{"PgUp", "PgUp", "PgUp"}, "five-levels-tick-8"}}},
         // One class of five levels fits 80x24 whole, as only the class its jobs reach is drawn;
-        // a shows every class, which then scroll.
+        // a shows every class, which then scroll; A as a.
         Played{"OneClassOfFiveLevels",
                {"--step", "--levels=5", "--ticks=20", "--jobs=1:4,1:2,1:5,1:4"},
                80,
@@ -306,7 +312,8 @@ INSTANTIATE_TEST_SUITE_P(
                {{{"1", "2", "g"}, "one-class-tick-12"},
                 {{"Right"}, "one-class-tick-12-service"},
                 {{"a"}, "one-class-all-classes"},
-                {{"a"}, "one-class-tick-12-service"}}},
+                {{"a"}, "one-class-tick-12-service"},
+                {{"A"}, "one-class-all-classes"}}},
         // With room for one job, a refusal is shown beside the full queue that made it.
         Played{"CapacityOne",
                {"--step", "--levels=1", "--capacity=1", "--ticks=16", "--serve-every=3",
@@ -314,7 +321,9 @@ INSTANTIATE_TEST_SUITE_P(
                80,
                24,
                {{{"6", "g"}, "capacity-one-tick-6"}}},
-        // A tick typed that the run does not have is refused, and the typing can be mended.
+        // A tick typed that the run does not have is refused, and the typing can be mended; a
+        // 0 typed is a digit like the others, and Ctrl-H and Ctrl-J erase and go on as
+        // Backspace and Enter do.
         Played{"TypedTicks",
                {"--step", "--ticks=12"},
                80,
@@ -322,10 +331,51 @@ INSTANTIATE_TEST_SUITE_P(
                {{{"9", "9"}, "typed-99"},
                 {{"Enter"}, "typed-no-tick-99"},
                 {{"7", "BSpace", "3"}, "typed-3"},
-                {{"Escape", "g"}, "typed-nothing"}}},
+                {{"Escape", "g"}, "typed-nothing"},
+                {{"1", "0", "g"}, "typed-tick-10"},
+                {{"9", "C-h", "C-j"}, "typed-tick-10-service"}}},
         // Below the size the view needs, it says so in words that fit.
         Played{"TooNarrow", {"--step"}, 30, 6, {{{}, "too-small-30x6"}}},
-        Played{"TooShort", {"--step"}, 80, 8, {{{}, "too-short-80x8"}}}),
+        // In as many lines as it takes, and then in fewer words.
+        Played{"TooNarrowInThreeLines", {"--step"}, 30, 3, {{{}, "too-small-30x3"}}},
+        Played{"TooNarrowInTwoLines", {"--step"}, 30, 2, {{{}, "too-small-30x2"}}},
+        Played{"TooSmallForMoreThanTwoWords", {"--step"}, 10, 2, {{{}, "too-small-10x2"}}},
+        Played{"TooShort", {"--step"}, 80, 8, {{{}, "too-short-80x8"}}},
+        // The least size, and one column or one line less. A run whose reasons take one line at
+        // 40 columns is drawn in 40x8; every queue refuses at capacity 0, and every dispatch
+        // finds nothing. One line of classes is shown, and the rule's hint fits its width.
+        Played{"LeastSize",
+               {"--step", "--capacity=0", "--serve-every=1"},
+               40,
+               8,
+               {{{}, "least-size-40x8"}, {{"Right"}, "least-size-40x8-service"}}},
+        Played{"OneLineBelowTheLeast",
+               {"--step", "--capacity=0", "--serve-every=1"},
+               40,
+               7,
+               {{{}, "too-short-40x7"}}},
+        Played{"OneColumnBelowTheLeast", {"--step"}, 39, 24, {{{}, "too-narrow-39x24"}}},
+        Played{"EightLinesAt80",
+               {"--step", "--capacity=0", "--serve-every=1"},
+               80,
+               8,
+               {{{}, "capacity-zero-80x8"}}},
+        Played{"SevenLinesAt80",
+               {"--step", "--capacity=0", "--serve-every=1"},
+               80,
+               7,
+               {{{}, "too-short-80x7"}}},
+        // mlqsim's classes just fit in 20 lines, and just do not in 19.
+        Played{"ClassesJustFit", {"--step"}, 80, 20, {{{}, "default-tick-0-80x20"}}},
+        Played{"ClassesJustDoNotFit", {"--step"}, 80, 19, {{{}, "default-tick-0-80x19"}}},
+        // At the least width, a full queue's box still holds all its jobs.
+        Played{"FullBoxAt40Columns", {"--step"}, 40, 24, {{{"1", "6", "g"}, "narrow-tick-16"}}},
+        // A kind with no route: refused, no class drawn, and nothing for the dispatcher.
+        Played{"NoRoute",
+               {"--step", "--jobs=7"},
+               80,
+               12,
+               {{{}, "no-route-tick-0"}, {{"Right"}, "no-route-tick-0-service"}}}),
     mlq_test::RowName{});
 
 // The boxes stay where they are from step to step, however many lines each reason takes: the
@@ -377,15 +427,107 @@ bool has_colour(const std::string& styled) {
     return std::regex_search(styled, colour);
 }
 
+// How a character of a styled capture is shown: its colours (-1 for the terminal's own, else
+// the number of the colour, 0 to 7 or 0 to 255) and whether it is bold.
+struct Look {
+    int foreground = -1;
+    int background = -1;
+    bool bold = false;
+    bool underline = false;
+    bool reverse = false;
+};
+
+// Each character of a styled capture, as the sequences before it leave the terminal's state.
+struct StyledScreen {
+    std::string text;
+    std::vector<Look> looks;  // one for each byte of text
+};
+
+// The numbers of an SGR sequence's list ("0;7" is 0 and 7; an empty one is 0).
+std::vector<int> sgr_codes(const std::string& list) {
+    std::vector<int> codes;
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        const std::size_t stop = std::min(list.find(';', start), list.size());
+        codes.push_back(stop == start ? 0 : std::stoi(list.substr(start, stop - start)));
+        start = stop + 1;
+    }
+    return codes;
+}
+
+// Applies the code at codes[*at] to `look`, and steps past the numbers it takes.
+void apply_sgr(const std::vector<int>& codes, std::size_t* at, Look& look) {
+    const int value = codes[*at];
+    if ((value == 38 || value == 48) && *at + 2 < codes.size() && codes[*at + 1] == 5) {
+        (value == 38 ? look.foreground : look.background) = codes[*at + 2];
+        *at += 2;
+        return;
+    }
+    if (value == 0) {
+        look = Look{};
+    } else if (value == 1 || value == 22) {
+        look.bold = value == 1;
+    } else if (value == 4 || value == 24) {
+        look.underline = value == 4;
+    } else if (value == 7 || value == 27) {
+        look.reverse = value == 7;
+    } else if ((value >= 30 && value <= 37) || value == 39) {
+        look.foreground = value == 39 ? -1 : value - 30;
+    } else if ((value >= 40 && value <= 47) || value == 49) {
+        look.background = value == 49 ? -1 : value - 40;
+    } else if (value >= 90 && value <= 97) {
+        look.foreground = value - 90 + 8;
+    }
+}
+
+StyledScreen read_styled(const std::string& styled) {
+    StyledScreen screen;
+    Look look;
+    for (std::size_t at = 0; at < styled.size(); ++at) {
+        if (styled[at] != '\x1b' || at + 1 >= styled.size() || styled[at + 1] != '[') {
+            screen.text += styled[at];
+            screen.looks.push_back(look);
+            continue;
+        }
+        const std::size_t end = styled.find_first_not_of("0123456789;", at + 2);
+        if (end == std::string::npos) {
+            break;
+        }
+        if (styled[end] == 'm') {
+            const std::vector<int> codes = sgr_codes(styled.substr(at + 2, end - at - 2));
+            for (std::size_t code = 0; code < codes.size(); ++code) {
+                apply_sgr(codes, &code, look);
+            }
+        }
+        at = end;
+    }
+    return screen;
+}
+
 // The same words with colour and without: for NO_COLOR set and not empty, and on a terminal
-// that has no colour. NO_COLOR set but empty leaves the colour.
+// that has no colour. NO_COLOR set but empty leaves the colour. Where there is colour, each
+// class's heading is in its own, a refusal in red, on the terminal's own background.
 struct Colouring {
     std::string_view name;
     std::string terminal;
     std::vector<std::string> settings;
     bool coloured;
     bool line_letters = false;
+    std::array<int, 4> classes = {-1, -1, -1, -1};  // each heading's colour
+    int refusal = -1;
 };
+
+// The colours of a terminal of 256: each class's lightest tone in the picture as near as that
+// palette has it, and the refusal's red; and the same in the eight colours (blue, yellow,
+// magenta, green; red).
+constexpr std::array<int, 4> classes_of_256 = {69, 166, 205, 34};
+constexpr int refusal_of_256 = 124;
+constexpr std::array<int, 4> classes_of_8 = {4, 3, 5, 2};
+constexpr int refusal_of_8 = 1;
+
+void PrintTo(const Colouring& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class StepColour : public testing::TestWithParam<Colouring> {};
 
@@ -409,6 +551,66 @@ TEST_P(StepColour, FollowsNoColorAndTheTerminal) {
     // The marks that do not rest on colour are there in every form: the memory's level in
     // reverse video.
     EXPECT_TRUE(std::regex_search(styled, std::regex(R"(\x1b\[([0-9]+;)*7[;m])"))) << styled;
+
+    // Tick 16 refuses a job, and a shows class 4 too.
+    ASSERT_TRUE(tmux.keys({"1", "6", "g", "a"}));
+    ASSERT_TRUE(tmux.wait_to_show("class 4"));
+    const StyledScreen shown = read_styled(tmux.screen(true));
+    const auto look_at = [&](const std::string& words) {
+        const std::size_t at = shown.text.find(words);
+        return at == std::string::npos ? std::optional<Look>{} : shown.looks[at];
+    };
+    for (int class_number = 1; class_number <= 4; ++class_number) {
+        const std::string heading = "class " + std::to_string(class_number) + ":";
+        const std::optional<Look> look = look_at(heading);
+        ASSERT_TRUE(look.has_value()) << heading << " not shown: " << shown.text;
+        EXPECT_EQ(look->foreground, colouring.classes[static_cast<std::size_t>(class_number - 1)])
+            << heading;
+        EXPECT_TRUE(look->bold) << heading;
+        // Its queues' frames in its colour too.
+        const std::size_t frame = shown.text.find("level 1 ", shown.text.find(heading)) + 8;
+        ASSERT_LT(frame, shown.looks.size());
+        EXPECT_EQ(shown.looks[frame].foreground,
+                  colouring.classes[static_cast<std::size_t>(class_number - 1)])
+            << heading << "'s frame";
+        EXPECT_FALSE(shown.looks[frame].bold) << heading << "'s frame";
+    }
+    // Plain words plain; the job offered bold and underlined in its class's colour (class 3);
+    // the memory's place in reverse video in its class's (class 2).
+    const std::optional<Look> plain = look_at(" of 0 to 29");
+    ASSERT_TRUE(plain.has_value()) << shown.text;
+    EXPECT_FALSE(plain->bold || plain->underline || plain->reverse);
+    EXPECT_EQ(plain->foreground, -1);
+    const std::optional<Look> offered = look_at("job 16,");
+    ASSERT_TRUE(offered.has_value()) << shown.text;
+    EXPECT_TRUE(offered->bold && offered->underline && !offered->reverse);
+    EXPECT_EQ(offered->foreground, colouring.classes[2]);
+    const std::optional<Look> memory = look_at("class 2, level 1\n");
+    ASSERT_TRUE(memory.has_value()) << shown.text;
+    EXPECT_TRUE(memory->reverse && !memory->underline);
+    EXPECT_EQ(memory->foreground, colouring.classes[1]);
+    const std::optional<Look> refused = look_at(": refused");
+    ASSERT_TRUE(refused.has_value()) << shown.text;
+    const Look& refused_word = shown.looks[shown.text.find(": refused") + 2];
+    EXPECT_EQ(refused_word.foreground, colouring.refusal);
+    EXPECT_TRUE(refused_word.bold);
+    // And beside the full queue that refused it.
+    const std::optional<Look> refused_tag = look_at("job 16 refused (held 4/4)");
+    ASSERT_TRUE(refused_tag.has_value()) << shown.text;
+    EXPECT_EQ(refused_tag->foreground, colouring.refusal);
+    const std::optional<Look> why = look_at("\nwhy ");
+    ASSERT_TRUE(why.has_value()) << shown.text;
+    EXPECT_TRUE(shown.looks[shown.text.find("\nwhy ") + 1].bold) << "why";
+    // Every character on the terminal's own background, so no colour is drawn on another, nor
+    // on itself.
+    for (std::size_t at = 0; at < shown.looks.size(); ++at) {
+        EXPECT_EQ(shown.looks[at].background, -1)
+            << "a background of colour " << shown.looks[at].background << " at \""
+            << shown.text.substr(at, 20) << "\"";
+        if (shown.looks[at].background != -1) {
+            break;
+        }
+    }
 }
 
 // The picture's tones, four a class, as mlqlab --gnuplot hands them to gnuplot.
@@ -493,11 +695,18 @@ TEST(StepColours, AreThePictures) {
 
 INSTANTIATE_TEST_SUITE_P(
     Step, StepColour,
-    testing::Values(Colouring{"InColour", "tmux-256color", {}, true},
-                    Colouring{"NoColorSet", "tmux-256color", {"NO_COLOR=1"}, false},
-                    Colouring{"NoColorEmpty", "tmux-256color", {"NO_COLOR="}, true},
-                    Colouring{"EightColours", "screen", {}, true},
-                    Colouring{"TerminalWithoutColour", "vt100", {}, false, true}),
+    testing::Values(
+        Colouring{"InColour", "tmux-256color", {}, true, false, classes_of_256, refusal_of_256},
+        Colouring{"NoColorSet", "tmux-256color", {"NO_COLOR=1"}, false},
+        Colouring{"NoColorEmpty",
+                  "tmux-256color",
+                  {"NO_COLOR="},
+                  true,
+                  false,
+                  classes_of_256,
+                  refusal_of_256},
+        Colouring{"EightColours", "screen", {}, true, false, classes_of_8, refusal_of_8},
+        Colouring{"TerminalWithoutColour", "vt100", {}, false, true}),
     mlq_test::RowName{});
 
 // How the view ends, and what it leaves: the terminal's modes as they were before it, the
@@ -550,6 +759,8 @@ TEST_P(StepEnds, GiveTheTerminalBack) {
     ASSERT_TRUE(tmux.start({"--step"}));
     ASSERT_TRUE(tmux.wait_to_show("tick 0 of 0 to 29"));
     EXPECT_EQ(tmux.wait_for_pane("alternate_on", "1"), "1");
+    // While the view runs, the cursor is hidden.
+    EXPECT_EQ(tmux.wait_for_pane("cursor_flag", "0"), "0");
     for (const auto& [width, height] : resize.sizes) {
         ASSERT_TRUE(tmux.resize(width, height));
         ASSERT_TRUE(drawn_at_width(tmux, width)) << tmux.screen();
@@ -584,6 +795,7 @@ INSTANTIATE_TEST_SUITE_P(
     Step, StepEnds,
     testing::Combine(testing::Values(Ending{"ByQ", {"q"}, 0, "exit 0"},
                                      Ending{"ByQAfterMoving", {"End", "Left", "q"}, 0, "exit 0"},
+                                     Ending{"ByCapitalQ", {"Q"}, 0, "exit 0"},
                                      Ending{"ByInterruptKey", {"C-c"}, 0, "signal 2"},
                                      Ending{"BySigterm", {}, SIGTERM, "signal 15"},
                                      Ending{"BySigint", {}, SIGINT, "signal 2"},

@@ -611,12 +611,18 @@ ScreenLine rule_line(const StepScreen& screen, const StepView& view, int width, 
     const int lines = static_cast<int>(screen.classes.size());
     if (lines > rows && rows > 0) {
         const int last = std::min(lines, view.scroll + rows);
-        add(line,
-            concat({" lines ", number(view.scroll + 1), "-", number(last), " of ", number(lines),
-                    " "}),
-            Ink::plain);
-        add(line, "Up/Down PgUp/PgDn", Ink::label);
-        add(line, " scroll ", Ink::plain);
+        const std::string shown = concat(
+            {" lines ", number(view.scroll + 1), "-", number(last), " of ", number(lines), " "});
+        constexpr std::string_view keys = "Up/Down PgUp/PgDn";
+        constexpr std::string_view scroll = " scroll ";
+        // On a narrow screen the hint drops its last words rather than be cut inside one.
+        const auto room = static_cast<std::size_t>(std::max(width, 0));
+        add(line, shown, Ink::plain);
+        if (length_of(line) + keys.size() + 1 <= room) {
+            add(line, std::string(keys), Ink::label);
+            add(line, length_of(line) + scroll.size() <= room ? std::string(scroll) : " ",
+                Ink::plain);
+        }
     }
     const std::size_t used = length_of(line);
     if (used < static_cast<std::size_t>(width)) {
