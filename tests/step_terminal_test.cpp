@@ -344,24 +344,27 @@ INSTANTIATE_TEST_SUITE_P(
         // The least size, and one column or one line less. A run whose reasons take one line at
         // 40 columns is drawn in 40x8; every queue refuses at capacity 0, and every dispatch
         // finds nothing. One line of classes is shown, and the rule's hint fits its width.
+        // A run whose every reason is "no route; every queue empty, memory stays at class 1
+        // level 1" or shorter: two lines of "why" at 40 columns, one at 80. So 40 columns need
+        // 9 lines for it and 80 columns the least 8; a line or a column fewer is asked to grow.
         Played{"LeastSize",
-               {"--step", "--capacity=0", "--serve-every=1"},
+               {"--step", "--jobs=9", "--serve-every=1"},
+               40,
+               9,
+               {{{}, "least-size-40x9"}, {{"Right"}, "least-size-40x9-service"}}},
+        Played{"OneLineBelowTheLeast",
+               {"--step", "--jobs=9", "--serve-every=1"},
                40,
                8,
-               {{{}, "least-size-40x8"}, {{"Right"}, "least-size-40x8-service"}}},
-        Played{"OneLineBelowTheLeast",
-               {"--step", "--capacity=0", "--serve-every=1"},
-               40,
-               7,
-               {{{}, "too-short-40x7"}}},
+               {{{}, "too-short-40x8"}}},
         Played{"OneColumnBelowTheLeast", {"--step"}, 39, 24, {{{}, "too-narrow-39x24"}}},
         Played{"EightLinesAt80",
-               {"--step", "--capacity=0", "--serve-every=1"},
+               {"--step", "--jobs=9", "--serve-every=1"},
                80,
                8,
-               {{{}, "capacity-zero-80x8"}}},
+               {{{}, "no-route-80x8"}}},
         Played{"SevenLinesAt80",
-               {"--step", "--capacity=0", "--serve-every=1"},
+               {"--step", "--jobs=9", "--serve-every=1"},
                80,
                7,
                {{{}, "too-short-80x7"}}},
