@@ -19,10 +19,6 @@ std::string concat(std::initializer_list<std::string_view> parts) {
     return text;
 }
 
-std::string number(std::int64_t value) {
-    return std::to_string(value);
-}
-
 void add(ScreenLine& line, std::string text, Ink ink = Ink::plain) {
     line.push_back(Span{std::move(text), ink, 0});
 }
@@ -61,7 +57,7 @@ bool read_digits(std::string_view text, std::int64_t* value) {
 }
 
 std::string place_answer(Place place) {
-    return concat({number(place.class_number), ":", number(place.level)});
+    return concat({std::to_string(place.class_number), ":", std::to_string(place.level)});
 }
 
 Checked mistyped(std::string said) {
@@ -81,8 +77,9 @@ Checked judged(const TickRecord& tick, Question question, std::string answer) {
                                     : concat({"job ", right, " is served"});
             break;
         case Question::level:
-            said += tick.served < 0 ? std::string("nothing is served")
-                                    : concat({"job ", number(tick.served), " is at level ", right});
+            said += tick.served < 0
+                        ? std::string("nothing is served")
+                        : concat({"job ", std::to_string(tick.served), " is at level ", right});
             break;
         case Question::memory:
             said += concat({"it stands at ", right});
@@ -101,10 +98,10 @@ Checked check_job(const TickRecord& tick, const std::string& text) {
     }
     // A job's id is the tick that offered it, so the jobs offered so far are 0 to this tick.
     if (job > tick.number) {
-        return mistyped(concat(
-            {"job ", text, " is not offered yet: the jobs so far are 0 to ", number(tick.number)}));
+        return mistyped(concat({"job ", text, " is not offered yet: the jobs so far are 0 to ",
+                                std::to_string(tick.number)}));
     }
-    return judged(tick, Question::job, number(job));
+    return judged(tick, Question::job, std::to_string(job));
 }
 
 Checked check_level(const Run& run, const TickRecord& tick, const std::string& text) {
@@ -116,9 +113,10 @@ Checked check_level(const Run& run, const TickRecord& tick, const std::string& t
         return mistyped("a level is its number, such as 2, or none");
     }
     if (level < 1 || level > run.scenario.level_count) {
-        return mistyped(concat({"the run has levels 1 to ", number(run.scenario.level_count)}));
+        return mistyped(
+            concat({"the run has levels 1 to ", std::to_string(run.scenario.level_count)}));
     }
-    return judged(tick, Question::level, number(level));
+    return judged(tick, Question::level, std::to_string(level));
 }
 
 Checked check_memory(const Run& run, const TickRecord& tick, const std::string& text) {
@@ -130,10 +128,11 @@ Checked check_memory(const Run& run, const TickRecord& tick, const std::string& 
         return mistyped("the memory is its class and level as C:L, such as 2:1");
     }
     if (class_number < 1 || class_number > class_count) {
-        return mistyped(concat({"the classes are 1 to ", number(class_count)}));
+        return mistyped(concat({"the classes are 1 to ", std::to_string(class_count)}));
     }
     if (level < 1 || level > run.scenario.level_count) {
-        return mistyped(concat({"the run has levels 1 to ", number(run.scenario.level_count)}));
+        return mistyped(
+            concat({"the run has levels 1 to ", std::to_string(run.scenario.level_count)}));
     }
     return judged(tick, Question::memory,
                   place_answer(Place{static_cast<std::int32_t>(class_number),
@@ -148,8 +147,8 @@ const TickRecord& tick_shown(const Run& run, const Quiz& quiz) {
 void go_on(const Run& run, Quiz* quiz) {
     if (quiz->tick >= last_tick(run)) {
         quiz->over = true;
-        quiz->said = concat({"that was the last tick: ", number(answers_right(*quiz)), " of ",
-                             number(answers_given(*quiz)), " right; q quits"});
+        quiz->said = concat({"that was the last tick: ", std::to_string(answers_right(*quiz)),
+                             " of ", std::to_string(answers_given(*quiz)), " right; q quits"});
         return;
     }
     quiz->tick += 1;
@@ -194,7 +193,7 @@ constexpr std::array<std::string_view, question_count> questions{
 // just missed is always seen.
 std::string score_text(const Quiz& quiz, std::size_t room) {
     const std::string text =
-        concat({number(answers_right(quiz)), " of ", number(answers_given(quiz)),
+        concat({std::to_string(answers_right(quiz)), " of ", std::to_string(answers_given(quiz)),
                 " answers right; ticks missed: "});
     const std::vector<std::int32_t> missed = ticks_missed(quiz);
     if (missed.empty()) {
@@ -202,7 +201,7 @@ std::string score_text(const Quiz& quiz, std::size_t room) {
     }
     std::string list;
     for (std::size_t left = missed.size(); left > 0; --left) {
-        const std::string item = number(missed[left - 1]);
+        const std::string item = std::to_string(missed[left - 1]);
         const std::string_view ellipsis = "..., ";
         if (!list.empty() && text.size() + ellipsis.size() + item.size() + 2 + list.size() > room) {
             list = concat({ellipsis, list});
@@ -262,9 +261,9 @@ ScreenLine key_line(const Quiz& quiz, bool asking) {
 std::string right_answer(const TickRecord& tick, Question question) {
     switch (question) {
         case Question::job:
-            return tick.served < 0 ? std::string("none") : number(tick.served);
+            return tick.served < 0 ? std::string("none") : std::to_string(tick.served);
         case Question::level:
-            return tick.served < 0 ? std::string("none") : number(tick.served_place.level);
+            return tick.served < 0 ? std::string("none") : std::to_string(tick.served_place.level);
         case Question::memory:
             return place_answer(tick.memory_after);
     }
@@ -423,7 +422,7 @@ std::vector<std::string> quiz_report(const Run& run, const Quiz& quiz) {
     constexpr std::array<std::string_view, question_count> names{"job ", "level ", "memory "};
     for (const AnsweredTick& answered : quiz.answered) {
         const TickRecord& tick = run.ticks[static_cast<std::size_t>(answered.tick)];
-        std::string line = concat({"tick ", number(answered.tick), ":"});
+        std::string line = concat({"tick ", std::to_string(answered.tick), ":"});
         for (std::size_t at = 0; at < question_count; ++at) {
             line += concat({at == 0 ? " " : ", ", names[at], answered.answers[at]});
             line += answered.right[at]
@@ -434,13 +433,13 @@ std::vector<std::string> quiz_report(const Run& run, const Quiz& quiz) {
     }
     std::string missed;
     for (const std::int32_t tick : ticks_missed(quiz)) {
-        missed += concat({missed.empty() ? "" : ", ", number(tick)});
+        missed += concat({missed.empty() ? "" : ", ", std::to_string(tick)});
     }
-    lines.push_back(
-        concat({"score ", number(answers_right(quiz)), " of ", number(answers_given(quiz)),
-                " answers right, on ", number(static_cast<std::int64_t>(quiz.answered.size())),
-                quiz.answered.size() == 1 ? " tick" : " ticks",
-                "; ticks missed: ", missed.empty() ? "none" : missed}));
+    lines.push_back(concat({"score ", std::to_string(answers_right(quiz)), " of ",
+                            std::to_string(answers_given(quiz)), " answers right, on ",
+                            std::to_string(quiz.answered.size()),
+                            quiz.answered.size() == 1 ? " tick" : " ticks",
+                            "; ticks missed: ", missed.empty() ? "none" : missed}));
     return lines;
 }
 

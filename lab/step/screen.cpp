@@ -21,12 +21,9 @@ std::string concat(std::initializer_list<std::string_view> parts) {
     return text;
 }
 
-std::string number(std::int64_t value) {
-    return std::to_string(value);
-}
-
 std::string place_text(Place place) {
-    return concat({"class ", number(place.class_number), ", level ", number(place.level)});
+    return concat(
+        {"class ", std::to_string(place.class_number), ", level ", std::to_string(place.level)});
 }
 
 void add(ScreenLine& line, std::string text, Ink ink = Ink::plain, std::int32_t class_number = 0) {
@@ -53,9 +50,9 @@ std::size_t why_room(int width) {
 
 // "4/4", or "4" for a queue that never fills.
 std::string fill_text(const Run& run, std::int64_t count) {
-    std::string text = number(count);
+    std::string text = std::to_string(count);
     if (run.scenario.capacity >= 0) {
-        text += concat({"/", number(run.scenario.capacity)});
+        text += concat({"/", std::to_string(run.scenario.capacity)});
     }
     return text;
 }
@@ -70,12 +67,12 @@ std::string offer_reason(const Run& run, const TickRecord& tick) {
             return concat(
                 {refusal_word(tick.refusal), ": it already held ", fill_text(run, tick.fill)});
         case Refusal::no_route:
-            return concat(
-                {refusal_word(tick.refusal), ": kind ", number(tick.kind), " goes to no queue"});
+            return concat({refusal_word(tick.refusal), ": kind ", std::to_string(tick.kind),
+                           " goes to no queue"});
         case Refusal::no_such_level:
-            return concat({refusal_word(tick.refusal), ": kind ", number(tick.kind),
-                           " goes to level ", number(tick.place.level), ", and the run has ",
-                           number(run.scenario.level_count),
+            return concat({refusal_word(tick.refusal), ": kind ", std::to_string(tick.kind),
+                           " goes to level ", std::to_string(tick.place.level),
+                           ", and the run has ", std::to_string(run.scenario.level_count),
                            run.scenario.level_count == 1 ? " level" : " levels"});
         case Refusal::no_memory:
             return concat({refusal_word(tick.refusal),
@@ -106,8 +103,8 @@ std::vector<ScreenLine> top_lines(const Run& run, const TickRecord& tick, bool s
                                   const StepFit& fit, int width) {
     std::vector<ScreenLine> lines(3);
     ScreenLine& head = lines[0];
-    add(head, concat({"tick ", number(tick.number)}), Ink::heading);
-    add(head, concat({" of 0 to ", number(last_tick(run))}));
+    add(head, concat({"tick ", std::to_string(tick.number)}), Ink::heading);
+    add(head, concat({" of 0 to ", std::to_string(last_tick(run))}));
     if (!whole) {
         add(head, service ? ": its service" : ": its offer", Ink::label);
     }
@@ -125,13 +122,15 @@ std::vector<ScreenLine> top_lines(const Run& run, const TickRecord& tick, bool s
 
     ScreenLine& offered = lines[1];
     add(offered, "offered ", Ink::label);
-    add(offered, concat({"job ", number(tick.number)}), Ink::offered, tick.place.class_number);
+    add(offered, concat({"job ", std::to_string(tick.number)}), Ink::offered,
+        tick.place.class_number);
     if (tick.straight) {
         add(offered, concat({", put straight into ", place_text(tick.place)}));
     } else if (tick.place.class_number == 0) {
-        add(offered, concat({", kind ", number(tick.kind), ", which has no route"}));
+        add(offered, concat({", kind ", std::to_string(tick.kind), ", which has no route"}));
     } else {
-        add(offered, concat({", kind ", number(tick.kind), ", to ", place_text(tick.place)}));
+        add(offered,
+            concat({", kind ", std::to_string(tick.kind), ", to ", place_text(tick.place)}));
     }
     add(offered, ": ");
     if (tick.accepted) {
@@ -154,7 +153,7 @@ std::vector<ScreenLine> top_lines(const Run& run, const TickRecord& tick, bool s
     } else if (tick.served < 0) {
         add(served, "nothing: the dispatcher found every queue empty");
     } else {
-        add(served, concat({"job ", number(tick.served)}), Ink::heading,
+        add(served, concat({"job ", std::to_string(tick.served)}), Ink::heading,
             tick.served_place.class_number);
         add(served, concat({" from ", place_text(tick.served_place)}));
     }
@@ -188,14 +187,14 @@ Columns columns_of(const Run& run) {
             : std::ssize(run.ticks);
     Columns columns{};
     columns.count_width =
-        number(most).size() +
-        (run.scenario.capacity >= 0 ? 1 + number(run.scenario.capacity).size() : 0);
-    const std::size_t digits = number(std::max<std::int64_t>(0, last_tick(run))).size();
+        std::to_string(most).size() +
+        (run.scenario.capacity >= 0 ? 1 + std::to_string(run.scenario.capacity).size() : 0);
+    const std::size_t digits = std::to_string(std::max<std::int64_t>(0, last_tick(run))).size();
     columns.tag_room = std::max(
         std::string_view("memory, job  served").size() + digits,
         std::string_view("memory, job  refused (held )").size() + digits + columns.count_width);
     columns.held_width =
-        std::string_view(":  jobs").size() + number(most * run.scenario.level_count).size();
+        std::string_view(":  jobs").size() + std::to_string(most * run.scenario.level_count).size();
     return columns;
 }
 
@@ -215,11 +214,11 @@ std::string level_tag(const Run& run, const TickRecord& tick, Place place, bool 
     std::string tag;
     if (service) {
         if (tick.served >= 0 && same_place(tick.served_place, place)) {
-            tag = concat({"job ", number(tick.served), " served"});
+            tag = concat({"job ", std::to_string(tick.served), " served"});
         }
     } else if (same_place(tick.place, place)) {
-        tag = concat({"job ", number(tick.number), tick.accepted ? " joins" : " refused", " (held ",
-                      fill_text(run, tick.fill), ")"});
+        tag = concat({"job ", std::to_string(tick.number), tick.accepted ? " joins" : " refused",
+                      " (held ", fill_text(run, tick.fill), ")"});
     }
     const bool memory = same_place(service ? tick.memory_after : tick.memory_before, place);
     *ink = Ink::plain;
@@ -238,8 +237,8 @@ ScreenLine level_line(const Run& run, const TickRecord& tick, Place place, bool 
                       const Columns& columns, int width) {
     const std::span<const QueuedJob> jobs = service ? queue_after_tick(run, place, tick.number)
                                                     : queue_after_offer(run, place, tick.number);
-    const std::size_t level_width = number(run.scenario.level_count).size();
-    const std::string level_number = number(place.level);
+    const std::size_t level_width = std::to_string(run.scenario.level_count).size();
+    const std::string level_number = std::to_string(place.level);
 
     ScreenLine line;
     add(line, concat({"  level ", std::string(level_width - level_number.size(), ' '), level_number,
@@ -259,10 +258,9 @@ ScreenLine level_line(const Run& run, const TickRecord& tick, Place place, bool 
     std::size_t used = 0;
     std::size_t shown = 0;
     for (const QueuedJob& job : jobs) {
-        const std::string id = concat({" ", number(job.id)});
+        const std::string id = concat({" ", std::to_string(job.id)});
         const std::size_t rest = jobs.size() - shown - 1;
-        const std::size_t more =
-            rest == 0 ? 0 : concat({" +", number(static_cast<std::int64_t>(rest))}).size();
+        const std::size_t more = rest == 0 ? 0 : concat({" +", std::to_string(rest)}).size();
         if (used + id.size() + more + 1 > inside) {
             break;
         }
@@ -271,8 +269,7 @@ ScreenLine level_line(const Run& run, const TickRecord& tick, Place place, bool 
         ++shown;
     }
     if (shown < jobs.size()) {
-        const std::string more =
-            concat({" +", number(static_cast<std::int64_t>(jobs.size() - shown))});
+        const std::string more = concat({" +", std::to_string(jobs.size() - shown)});
         add(line, more, Ink::label);
         used += more.size();
     }
@@ -322,15 +319,14 @@ void add_class(const Run& run, const TickRecord& tick, std::int32_t class_number
                     .size();
     }
     ScreenLine head;
-    add(head, concat({"class ", number(class_number)}), Ink::heading, class_number);
-    std::string count = held == 0 ? std::string(": empty")
-                        : held == 1
-                            ? std::string(": 1 job")
-                            : concat({": ", number(static_cast<std::int64_t>(held)), " jobs"});
+    add(head, concat({"class ", std::to_string(class_number)}), Ink::heading, class_number);
+    std::string count = held == 0   ? std::string(": empty")
+                        : held == 1 ? std::string(": 1 job")
+                                    : concat({": ", std::to_string(held), " jobs"});
     count.resize(std::max(count.size(), columns.held_width), ' ');
     const auto at = static_cast<std::size_t>(class_number - 1);
-    add(head, concat({count, "  served ", number(totals.served[at]), ", refused ",
-                      number(totals.refused[at])}));
+    add(head, concat({count, "  served ", std::to_string(totals.served[at]), ", refused ",
+                      std::to_string(totals.refused[at])}));
     lines.push_back(std::move(head));
     for (std::int32_t level = 1; level <= run.scenario.level_count; ++level) {
         lines.push_back(level_line(run, tick, Place{class_number, level}, service, columns, width));
@@ -472,8 +468,8 @@ void step_key(const Run& run, StepKey key, int rows, StepView* view) {
         const std::int32_t tick = std::stoi(view->typed);
         view->typed.clear();
         if (tick > last_tick(run)) {
-            view->said =
-                concat({"no tick ", number(tick), ": the last is ", number(last_tick(run))});
+            view->said = concat({"no tick ", std::to_string(tick), ": the last is ",
+                                 std::to_string(last_tick(run))});
         } else {
             go(tick);
         }
@@ -556,8 +552,8 @@ void step_digit(const Run& run, char digit, StepView* view) {
     if (view->typed == "0") {
         view->typed.clear();
     }
-    if (view->typed.size() >= number(last_tick(run)).size()) {
-        view->said = concat({"the last tick is ", number(last_tick(run))});
+    if (view->typed.size() >= std::to_string(last_tick(run)).size()) {
+        view->said = concat({"the last tick is ", std::to_string(last_tick(run))});
         return;
     }
     view->typed.push_back(digit);
@@ -611,8 +607,9 @@ ScreenLine rule_line(const StepScreen& screen, const StepView& view, int width, 
     const int lines = static_cast<int>(screen.classes.size());
     if (lines > rows && rows > 0) {
         const int last = std::min(lines, view.scroll + rows);
-        const std::string shown = concat(
-            {" lines ", number(view.scroll + 1), "-", number(last), " of ", number(lines), " "});
+        const std::string shown =
+            concat({" lines ", std::to_string(view.scroll + 1), "-", std::to_string(last), " of ",
+                    std::to_string(lines), " "});
         constexpr std::string_view keys = "Up/Down PgUp/PgDn";
         constexpr std::string_view scroll = " scroll ";
         // On a narrow screen the hint drops its last words rather than be cut inside one.
