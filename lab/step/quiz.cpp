@@ -3,25 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <initializer_list>
 
 namespace mlq {
 
 namespace {
-
-// Joins its parts into one string, by appending (see screen.cpp: g++ 12 warns wrongly of a
-// literal added to a string).
-std::string concat(std::initializer_list<std::string_view> parts) {
-    std::string text;
-    for (const std::string_view part : parts) {
-        text.append(part);
-    }
-    return text;
-}
-
-void add(ScreenLine& line, std::string text, Ink ink = Ink::plain) {
-    line.push_back(Span{std::move(text), ink, 0});
-}
 
 // The most characters an answer takes: "none", or C:L with a level of three digits, with room
 // for a few blanks.

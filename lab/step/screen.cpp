@@ -9,10 +9,10 @@
 
 namespace mlq {
 
-namespace {
+void add(ScreenLine& line, std::string text, Ink ink, std::int32_t class_number) {
+    line.push_back(Span{std::move(text), ink, class_number});
+}
 
-// Joins its parts into one string, by appending: g++ 12 at -O3 warns, wrongly, of overlapping
-// copies where a literal is added to a string.
 std::string concat(std::initializer_list<std::string_view> parts) {
     std::string text;
     for (const std::string_view part : parts) {
@@ -21,13 +21,11 @@ std::string concat(std::initializer_list<std::string_view> parts) {
     return text;
 }
 
+namespace {
+
 std::string place_text(Place place) {
     return concat(
         {"class ", std::to_string(place.class_number), ", level ", std::to_string(place.level)});
-}
-
-void add(ScreenLine& line, std::string text, Ink ink = Ink::plain, std::int32_t class_number = 0) {
-    line.push_back(Span{std::move(text), ink, class_number});
 }
 
 std::size_t length_of(const ScreenLine& line) {

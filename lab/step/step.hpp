@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,13 @@ constexpr char box_right = '\x02';
 constexpr char rule = '\x03';
 
 using ScreenLine = std::vector<Span>;
+
+// Appends `text` to `line`, drawn as `ink` in the colour of class `class_number` (0 for none).
+void add(ScreenLine& line, std::string text, Ink ink = Ink::plain, std::int32_t class_number = 0);
+
+// Its parts joined into one string, by appending: g++ 12 at -O3 warns, wrongly, of overlapping
+// copies where a literal is added to a string.
+std::string concat(std::initializer_list<std::string_view> parts);
 
 // What holds for every tick of a run on a screen of one width, worked out once for that width so
 // that a key costs no pass over the run: the height of the "why" area, enough for the longest
