@@ -35,6 +35,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using mlq_test::Connection;
+using mlq_test::parse_here;
 using mlq_test::ScratchDir;
 
 constexpr auto hang_limit = 20s;
@@ -449,32 +450,6 @@ TEST(LabBadItem, IsCutOnceAtSixtyBytes) {
         said.append(shown).append("\": ").append(kind_range).append(" (see mlqlab --help)\n");
         EXPECT_EQ(outcome.err, said) << length;
     }
-}
-
-// Reads `args` (after the program's name) into `options` in this process, as mlqlab does;
-// false after an ADD_FAILURE with what it said when it refused them or said anything.
-bool parse_here(const std::vector<std::string>& args, mlq::LabOptions& options) {
-    std::vector<std::string> words{"mlqlab"};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv = mlq_test::c_strings(words);
-    std::FILE* err = std::tmpfile();
-    if (err == nullptr) {
-        ADD_FAILURE() << "no temporary file: " << std::strerror(errno);
-        return false;
-    }
-    const bool taken =
-        mlq::parse_options(static_cast<int>(words.size()), argv.data(), &options, err);
-    std::rewind(err);
-    std::string said;
-    for (int c = std::fgetc(err); c != EOF; c = std::fgetc(err)) {
-        said += static_cast<char>(c);
-    }
-    std::fclose(err);
-    if (!taken || !said.empty()) {
-        ADD_FAILURE() << "refused or said: " << said;
-        return false;
-    }
-    return true;
 }
 
 struct ParsedCase {

@@ -26,6 +26,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using mlq_test::parse_here;
 using mlq_test::ScratchDir;
 
 struct Outcome {
@@ -55,28 +56,6 @@ std::string write_file(const ScratchDir& dir, const std::string& name, std::stri
     std::string path = dir.path() + "/" + name;
     std::ofstream(path, std::ios::binary) << text;
     return path;
-}
-
-// Reads `args` into `options` in this process, as mlqlab does; false after an ADD_FAILURE with
-// what it said when it refused them.
-bool parse_here(const std::vector<std::string>& args, mlq::LabOptions& options) {
-    std::vector<std::string> words{"mlqlab"};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv = mlq_test::c_strings(words);
-    std::FILE* err = std::tmpfile();
-    if (err == nullptr) {
-        ADD_FAILURE() << "no temporary file: " << std::strerror(errno);
-        return false;
-    }
-    const bool taken =
-        mlq::parse_options(static_cast<int>(words.size()), argv.data(), &options, err);
-    const std::string said = mlq_test::contents(err);
-    std::fclose(err);
-    if (!taken || !said.empty()) {
-        ADD_FAILURE() << "refused: " << said;
-        return false;
-    }
-    return true;
 }
 
 // Each text stands for what it would be: "FILE" for the scenario file's path.

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <mlq/tiers.hpp>
 
+#include "tests/support/process.hpp"
+
 namespace mlq_test {
 
 void set_dispatcher_state(std::int32_t class_number, std::int32_t level) {
@@ -45,6 +47,26 @@ mlq::Run recorded(const mlq::Scenario& scenario, mlq::Rule rule) {
     mlq_ref::release_run(hierarchy);
     EXPECT_EQ(status, 0) << "memory ran out while the run was recorded";
     return run;
+}
+
+bool parse_here(const std::vector<std::string>& args, mlq::LabOptions& options) {
+    std::vector<std::string> words{"mlqlab"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv = c_strings(words);
+    std::FILE* err = std::tmpfile();
+    if (err == nullptr) {
+        ADD_FAILURE() << "no temporary file: " << std::strerror(errno);
+        return false;
+    }
+    const bool taken =
+        mlq::parse_options(static_cast<int>(words.size()), argv.data(), &options, err);
+    const std::string said = contents(err);
+    std::fclose(err);
+    if (!taken || !said.empty()) {
+        ADD_FAILURE() << "refused or said: " << said;
+        return false;
+    }
+    return true;
 }
 
 const std::string& expected_report() {

@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "lab/options.hpp"
 #include "lab/record/run.hpp"
 #include "lab/tables/rows.hpp"
 #include "sim/scenario.hpp"
@@ -57,6 +59,10 @@ template <class Writer>
 auto in_format(Writer write, mlq::TableFormat format) {
     return [write, format](const mlq::Run& run, std::FILE* out) { write(run, format, out); };
 }
+
+// Reads `args` (after the program's name) into `options` in this process, as mlqlab does;
+// false after an ADD_FAILURE with what it said when it refused them or said anything.
+bool parse_here(const std::vector<std::string>& args, mlq::LabOptions& options);
 
 // The run's report exactly as the program must write it.
 const std::string& expected_report();
