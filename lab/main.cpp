@@ -106,6 +106,7 @@ int write_view(const mlq::LabOptions& options, const mlq::Run& run) {
 
 // Writes the table or the figures of the same jobs under each rule of `runs`, side by side.
 int write_side_by_side(const mlq::LabOptions& options, const std::vector<mlq::Run>& runs) {
+    std::fputs(mlq::question_block(options.question, options.format).c_str(), stdout);
     if (options.output == mlq::LabOutput::table) {
         return written_out(mlq::write_rules_table(runs, options.format, stdout));
     }
@@ -140,8 +141,10 @@ int run(int argc, char** argv) {
         return written_out();
     }
     if (const char* why = rules_refused(options)) {
-        std::fprintf(stderr, "mlqlab: --rule=%s: %s (see mlqlab --help)\n",
-                     rule_list(options.rules).c_str(), why);
+        // Named as it was given: on the command line, or on a scenario file's line.
+        const std::string given = options.rules_place.empty() ? "--rule=" + rule_list(options.rules)
+                                                              : options.rules_place;
+        std::fprintf(stderr, "mlqlab: %s: %s (see mlqlab --help)\n", given.c_str(), why);
         return 2;
     }
     if (options.output == mlq::LabOutput::report) {

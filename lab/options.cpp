@@ -178,7 +178,11 @@ const std::array<OptionEntry, 15> option_table{{
          options.jobs_places.clear();
          return std::nullopt;
      }},
-    {"rule", true, take_rules},
+    {"rule", true,
+     [](LabOptions& options, const char* value) {
+         options.rules_place.clear();
+         return take_rules(options, value);
+     }},
     {"table", false,
      [](LabOptions& options, const char*) { return choose_output(options, LabOutput::table); }},
     {"figures", false,
@@ -507,6 +511,7 @@ bool parse_options(int argc, char* const* argv, LabOptions* options, std::FILE* 
     options->question.clear();
     options->jobs_places.clear();
     options->ticks_place.clear();
+    options->rules_place.clear();
     if (!take_scenario_file(argc, argv, options, err)) {
         return false;
     }

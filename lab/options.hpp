@@ -59,6 +59,7 @@ struct LabOptions {
     // when the command line set it, or nothing did.
     std::vector<std::string> jobs_places;
     std::string ticks_place;
+    std::string rules_place;  // "FILE:LINE: rule = reset,per-class", which the report refuses
 };
 
 // Reads the arguments after the program's name into `options`, the defaults being mlqsim's run:

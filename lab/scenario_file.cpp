@@ -13,9 +13,9 @@ namespace mlq {
 
 namespace {
 
-// The names a scenario file sets; the first five are those of the options.
-constexpr std::array<std::string_view, 7> setting_names{
-    "capacity", "levels", "ticks", "serve-every", "jobs", "title", "question"};
+// The names a scenario file sets; the first six are those of the options.
+constexpr std::array<std::string_view, 8> setting_names{
+    "capacity", "levels", "ticks", "serve-every", "jobs", "rule", "title", "question"};
 
 // Joins its parts by appending: g++ 12 at -O3 warns, wrongly, of overlapping copies where a
 // literal is added to a string.
@@ -29,6 +29,11 @@ std::string joined(std::initializer_list<std::string_view> parts) {
 
 bool is_text(std::string_view name) {
     return name == "title" || name == "question";
+}
+
+// Whether the setting `name` is a list, each item's spaces its own, "jobs = 1, 2:1".
+bool is_list(std::string_view name) {
+    return name == "jobs" || name == "rule";
 }
 
 bool is_blank(char c) {
@@ -90,7 +95,7 @@ std::string shown_path(std::string_view path) {
 }
 
 // One setting as it was read: its name, the line it began on, its value's lines joined, and
-// for the jobs, the line of each item.
+// for a list, its items and the line of each.
 struct Setting {
     std::string_view name;
     std::size_t line = 0;
@@ -173,7 +178,7 @@ class Reader {
         if (known == setting_names.end()) {
             return say(number, joined({"\"", shown_value(name),
                                        "\" is no setting; a scenario file sets capacity, levels, "
-                                       "ticks, serve-every, jobs, title and question"}));
+                                       "ticks, serve-every, jobs, rule, title and question"}));
         }
         const auto index = static_cast<std::size_t>(known - setting_names.begin());
         if (first_lines_[index] != 0) {
@@ -186,12 +191,12 @@ class Reader {
         return true;
     }
 
-    // Adds one line's part of the current setting's value. The jobs' items are whole on each
-    // line, a comma between them and after the last one or not; a text's lines are joined by
-    // a space.
+    // Adds one line's part of the current setting's value. The items of the jobs and of the
+    // rules are whole on each line, a comma between them and after the last one or not; a
+    // text's lines are joined by a space.
     void add(std::string_view part, std::size_t number) {
         Setting& setting = *current_;
-        if (setting.name == "jobs") {
+        if (is_list(setting.name)) {
             if (part.ends_with(',')) {
                 part.remove_suffix(1);
             }
@@ -220,7 +225,7 @@ class Reader {
             return keep_text(setting);
         }
         std::string value = setting.value;
-        if (setting.name == "jobs") {
+        if (is_list(setting.name)) {
             value.clear();
             for (std::size_t at = 0; at < setting.items.size(); ++at) {
                 value += at == 0 ? "" : ",";
@@ -242,6 +247,8 @@ class Reader {
             }
         } else if (setting.name == "ticks") {
             options_->ticks_place = place(setting.line) + ": ticks = " + value;
+        } else if (setting.name == "rule") {
+            options_->rules_place = place(setting.line) + ": rule = " + value;
         }
         return true;
     }

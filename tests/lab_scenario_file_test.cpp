@@ -106,12 +106,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "ticks = 3\ntick = 4\n",
                 {},
                 "mlqlab: FILE:2: \"tick\" is no setting; a scenario file sets capacity, levels, "
-                "ticks, serve-every, jobs, title and question\n"},
+                "ticks, serve-every, jobs, rule, title and question\n"},
         BadFile{"AnOutputIsNoSetting",
                 "table = yes\n",
                 {},
                 "mlqlab: FILE:1: \"table\" is no setting; a scenario file sets capacity, levels, "
-                "ticks, serve-every, jobs, title and question\n"},
+                "ticks, serve-every, jobs, rule, title and question\n"},
         BadFile{"RepeatedName",
                 "ticks = 3\n# more\n\nticks = 4\n",
                 {},
@@ -183,6 +183,27 @@ INSTANTIATE_TEST_SUITE_P(
                 "mlqlab: FILE:1: jobs: item 1, \"1:3\": in C:L, the level L is from 1 to 2, the "
                 "number of levels" +
                     see_help},
+        BadFile{"UnknownRule",
+                "ticks = 3\nrule = reset,\n    fifo\n",
+                {"--table"},
+                "mlqlab: FILE:2: rule = reset,fifo: a rule is reset, per-class, lowest or "
+                "oldest, and several are given apart by commas\n"},
+        BadFile{"RuleNamedTwice",
+                "rule = lowest, oldest, lowest\n",
+                {"--figures"},
+                "mlqlab: FILE:1: rule = lowest,oldest,lowest: each rule is named once\n"},
+        BadFile{"FilesRulesInTheReport",
+                "ticks = 3\n\nrule = per-class\n",
+                {},
+                "mlqlab: FILE:3: rule = per-class: the report is mlqsim's, under its own rule; "
+                "give --rule with --table, --figures, --svg, --gnuplot, --step or --quiz" +
+                    see_help},
+        BadFile{"CommandLinesRulesInTheReport",
+                "rule = reset, lowest\n",
+                {"--rule=oldest"},
+                "mlqlab: --rule=oldest: the report is mlqsim's, under its own rule; give --rule "
+                "with --table, --figures, --svg, --gnuplot, --step or --quiz" +
+                    see_help},
         BadFile{"CommandLinesJobsAreItsOwn",
                 "jobs = 1\n",
                 {"--jobs=x"},
@@ -252,9 +273,10 @@ TEST(ScenarioFile, IsNamedByItsWholePath) {
     write_file(dir, path.substr(dir.path().size() + 1), "tick = 3\n");
     const Outcome outcome = run_lab(dir, {path});
     EXPECT_EQ(outcome.status, 2);
-    EXPECT_EQ(outcome.err, "mlqlab: " + dir.path() + "/" + std::string(80, 'f') +
-                               "\\tg/ex.mlq:1: \"tick\" is no setting; a scenario file sets "
-                               "capacity, levels, ticks, serve-every, jobs, title and question\n");
+    EXPECT_EQ(outcome.err,
+              "mlqlab: " + dir.path() + "/" + std::string(80, 'f') +
+                  "\\tg/ex.mlq:1: \"tick\" is no setting; a scenario file sets "
+                  "capacity, levels, ticks, serve-every, jobs, rule, title and question\n");
 }
 
 // A file that cannot be read is named with the reason.
@@ -290,9 +312,12 @@ TEST(ScenarioFile, SettingsAreTakenAndTheOptionsAfterItWin) {
                                         "    1, 2:3,   # first line\n"
                                         "# between the lines\n"
                                         "    -5\n"
-                                        "    4:4,\n");
+                                        "    4:4,\n"
+                                        "rule = oldest ,\n"
+                                        "    reset\n");
     static mlq::LabOptions options;
     ASSERT_TRUE(parse_here({path, "--table"}, options));
+    EXPECT_EQ(options.rules, (std::vector<mlq::Rule>{mlq::Rule::oldest, mlq::Rule::reset}));
     EXPECT_EQ(options.title, "Job #3 and the \"memory\"");
     EXPECT_EQ(options.question, "Which job is served   # not a comment");
     EXPECT_EQ(options.scenario.capacity, -1);
@@ -321,6 +346,9 @@ TEST(ScenarioFile, SettingsAreTakenAndTheOptionsAfterItWin) {
     EXPECT_EQ(options.jobs[0].kind, 3);
     EXPECT_EQ(options.output, mlq::LabOutput::figures);
     EXPECT_EQ(options.title, "Job #3 and the \"memory\"");
+    EXPECT_EQ(options.rules, (std::vector<mlq::Rule>{mlq::Rule::oldest, mlq::Rule::reset}));
+    ASSERT_TRUE(parse_here({path, "--rule=per-class"}, options));
+    EXPECT_EQ(options.rules, std::vector<mlq::Rule>{mlq::Rule::per_class});
 
     // The picture's limit is the command line's number of ticks, not the file's.
     const std::string long_run = write_file(dir, "long.mlq", "ticks = 300\n");
@@ -363,7 +391,9 @@ TEST(ScenarioFile, QuestionAndTitleAreAddedToTheViewsOfItsOptions) {
           View{{"--table", "--format=text"}, text_question},
           View{{"--figures", "--format=markdown"}, "**Question:** " + question + "\n\n"},
           View{{"--figures", "--format=csv"}, ""}, View{{"--table", "--format=csv"}, ""},
-          View{{}, ""}}) {
+          View{{"--table", "--rule=reset,lowest"}, "**Question:** " + question + "\n\n"},
+          View{{"--figures", "--format=text", "--rule=oldest,per-class"}, text_question},
+          View{{"--figures", "--format=csv", "--rule=reset,lowest"}, ""}, View{{}, ""}}) {
         std::vector<std::string> from_file{path};
         from_file.insert(from_file.end(), view.args.begin(), view.args.end());
         std::vector<std::string> from_options = same;
@@ -494,7 +524,8 @@ const std::vector<Exercise>& exercises() {
           "--jobs=1:5,1:5,1:2,1:1"}},
         {"MemoryReset",
          "memory_reset.mlq",
-         {"--capacity=4", "--levels=3", "--ticks=24", "--serve-every=2", "--jobs=2:1,2:2,1:1,2:2"}},
+         {"--capacity=4", "--levels=3", "--ticks=24", "--serve-every=2", "--jobs=2:1,2:2,1:1,2:2",
+          "--rule=reset,per-class"}},
         {"Refusals",
          "refusals.mlq",
          {"--capacity=1", "--levels=1", "--ticks=16", "--serve-every=3", "--jobs=1,1,0,3,9,2,3"}},
