@@ -47,8 +47,9 @@ const char* rules_refused(const mlq::LabOptions& options) {
         return "the report is mlqsim's, under its own rule; give --rule with --table, "
                "--figures, --svg, --gnuplot, --step or --quiz";
     }
-    const bool tabled =
-        options.output == mlq::LabOutput::table || options.output == mlq::LabOutput::figures;
+    const bool tabled = options.output == mlq::LabOutput::table ||
+                        options.output == mlq::LabOutput::figures ||
+                        options.output == mlq::LabOutput::quiz;
     if (options.rules.size() > 1 && !tabled) {
         return "rules side by side are shown by --table and --figures; give --svg, --gnuplot, "
                "--step or --quiz one rule";
@@ -95,7 +96,7 @@ int write_view(const mlq::LabOptions& options, const mlq::Run& run) {
         case mlq::LabOutput::step:
             return mlq::run_step(run, stderr, options.title, options.question);
         case mlq::LabOutput::quiz: {
-            const int status = mlq::run_quiz(run, stdout, stderr);
+            const int status = mlq::run_quiz(std::span<const mlq::Run>(&run, 1), stdout, stderr);
             return status != 0 ? status : written_out();
         }
         case mlq::LabOutput::report:
@@ -104,8 +105,13 @@ int write_view(const mlq::LabOptions& options, const mlq::Run& run) {
     return 0;
 }
 
-// Writes the table or the figures of the same jobs under each rule of `runs`, side by side.
+// Writes the table or the figures of the same jobs under each rule of `runs`, side by side, or
+// plays the quiz under each in turn.
 int write_side_by_side(const mlq::LabOptions& options, const std::vector<mlq::Run>& runs) {
+    if (options.output == mlq::LabOutput::quiz) {
+        const int status = mlq::run_quiz(runs, stdout, stderr);
+        return status != 0 ? status : written_out();
+    }
     std::fputs(mlq::question_block(options.question, options.format).c_str(), stdout);
     if (options.output == mlq::LabOutput::table) {
         return written_out(mlq::write_rules_table(runs, options.format, stdout));

@@ -250,10 +250,6 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--step", "--rule=reset,per-class"},
                  "--rule=reset,per-class: rules side by side are shown by --table and --figures; "
                  "give --svg, --gnuplot, --step or --quiz one rule"},
-        BadInput{"RulesSideBySideInTheQuiz",
-                 {"--quiz", "--rule=reset,lowest"},
-                 "--rule=reset,lowest: rules side by side are shown by --table and --figures; "
-                 "give --svg, --gnuplot, --step or --quiz one rule"},
         BadInput{"ValueToAFlag", {"--table=yes"}, "--table=yes: this option takes no value"},
         BadInput{"ValueToAShortenedFlag", {"--tab=yes"}, "--tab=yes: this option takes no value"},
         BadInput{

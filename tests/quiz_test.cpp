@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -149,6 +150,8 @@ TEST_P(QuizSession, ScoresTheAnswersAndReportsThem) {
             press(mlq::QuizKey::cancel);
         } else if (key == "[quit]") {
             press(mlq::QuizKey::quit);
+        } else if (key == "[rule]") {
+            press(mlq::QuizKey::next_rule);
         } else {
             for (const char typed : key) {
                 mlq::quiz_char(typed, &quiz);
@@ -196,6 +199,18 @@ INSTANTIATE_TEST_SUITE_P(
                 {"0", "1", "1"},
                 {"score 0 of 0 answers right, on 0 ticks; ticks missed: none"},
                 "the memory is its class and level as C:L, such as 2:1"},
+        // With one rule, the rule's key has nowhere to go, and the answers begun stay.
+        Session{"OneRuleHasNoOther",
+                default_run,
+                {"0", "[rule]", "1", "1:1", "[quit]"},
+                {"tick 0: job 0 right, level 1 right, memory 1:1 right",
+                 "score 3 of 3 answers right, on 1 tick; ticks missed: none"},
+                ""},
+        Session{"OneRuleSaid",
+                default_run,
+                {"[rule]"},
+                {"score 0 of 0 answers right, on 0 ticks; ticks missed: none"},
+                "one rule is played; --rule=A,B plays the same jobs under several"},
         Session{"NothingTyped",
                 default_run,
                 {"[enter]"},
@@ -287,6 +302,99 @@ TEST(QuizScreen, HidesTheServiceUntilTheAnswersAreIn) {
     for (const std::vector<std::string>& each : tops) {
         EXPECT_EQ(each.size(), tops.front().size());
     }
+}
+
+// Every turn of class 2 follows a service of class 1, so on tick 8 the memory reset serves job
+// 3 from level 2, where class 2's own memory serves job 4 from level 1.
+const std::vector<mlq::Run>& reset_and_per_class() {
+    static const std::vector<JobSpec> jobs{{-1, 2, 1}, {-1, 2, 2}, {-1, 1, 1}, {-1, 2, 2}};
+    static const mlq::Scenario scenario{4, 3, 10, 2, jobs.data(), 4};
+    static const std::vector<mlq::Run> runs{mlq_test::recorded(scenario, mlq::Rule::reset),
+                                            mlq_test::recorded(scenario, mlq::Rule::per_class)};
+    return runs;
+}
+
+void type_answer(std::span<const mlq::Run> runs, std::string_view answer, mlq::Quiz* quiz) {
+    for (const char typed : answer) {
+        mlq::quiz_char(typed, quiz);
+    }
+    mlq::quiz_key(runs, mlq::QuizKey::enter, 10, quiz);
+}
+
+// The rule's key asks the same tick under the next rule, each answer judged against that rule's
+// own record; a tick answered under a rule is shown answered on coming back to it, and counted
+// once; answers begun under a rule are dropped on leaving it.
+TEST(QuizRules, TheSameTickIsAskedUnderEachRuleAgainstItsOwnRecord) {
+    const std::vector<mlq::Run>& runs = reset_and_per_class();
+    mlq::Quiz quiz;
+    mlq::start_quiz(&quiz);
+    quiz.tick = 8;
+    const auto top = [&] {
+        std::vector<std::string> lines;
+        for (const mlq::ScreenLine& line : mlq::quiz_screen(runs, quiz, 80).top) {
+            lines.push_back(text_of(line));
+        }
+        return lines;
+    };
+    const std::size_t lines = top().size();
+    EXPECT_EQ(top()[lines - 5], "rule    reset (1 of 2); r: the same tick under per-class");
+    for (const std::string_view answer : {"4", "1", "2:1"}) {
+        type_answer(runs, answer, &quiz);
+    }
+    EXPECT_EQ(top()[2], "served  job 3 from class 2, level 2");
+
+    mlq::quiz_key(runs, mlq::QuizKey::next_rule, 10, &quiz);
+    EXPECT_EQ(quiz.said, "now under per-class");
+    EXPECT_EQ(top()[2], "served  ?");
+    EXPECT_EQ(top()[lines - 5], "rule    per-class (2 of 2); r: the same tick under reset");
+    for (const std::string_view answer : {"4", "1", "2:1"}) {
+        type_answer(runs, answer, &quiz);
+    }
+    EXPECT_EQ(top()[2], "served  job 4 from class 2, level 1");
+
+    // Back under reset: its answers shown as they were judged, nothing asked again.
+    mlq::quiz_key(runs, mlq::QuizKey::next_rule, 10, &quiz);
+    EXPECT_EQ(quiz.asking, mlq::question_count);
+    EXPECT_EQ(top()[lines - 4], "job     4: wrong, job 3 is served");
+    EXPECT_EQ(top().size(), lines);
+
+    // On to tick 9, which asks nothing under either rule; the key moves the rule there too.
+    mlq::quiz_key(runs, mlq::QuizKey::next, 10, &quiz);
+    mlq::quiz_key(runs, mlq::QuizKey::next_rule, 10, &quiz);
+    EXPECT_EQ(quiz.rule, 1U);
+    EXPECT_EQ(quiz.tick, 9);
+    EXPECT_EQ(mlq::quiz_report(runs, quiz),
+              (std::vector<std::string>{
+                  "tick 8, reset: job 4 wrong (3), level 1 wrong (2), memory 2:1 wrong (2:2)",
+                  "tick 8, per-class: job 4 right, level 1 right, memory 2:1 right",
+                  "score 3 of 6 answers right, on 2 ticks; ticks missed: 8"}));
+}
+
+// A tick missed under both rules is named once.
+TEST(QuizRules, AnswersBegunAreDroppedOnLeavingTheRule) {
+    const std::vector<mlq::Run>& runs = reset_and_per_class();
+    mlq::Quiz quiz;
+    mlq::start_quiz(&quiz);
+    quiz.tick = 8;
+    type_answer(runs, "3", &quiz);
+    mlq::quiz_char('2', &quiz);
+    mlq::quiz_key(runs, mlq::QuizKey::next_rule, 10, &quiz);
+    EXPECT_EQ(quiz.said, "now under per-class; the answers begun are dropped");
+    EXPECT_EQ(quiz.asking, 0U);
+    EXPECT_EQ(quiz.typed, "");
+    for (const std::string_view answer : {"3", "2", "2:2"}) {
+        type_answer(runs, answer, &quiz);
+    }
+    mlq::quiz_key(runs, mlq::QuizKey::next_rule, 10, &quiz);
+    EXPECT_EQ(quiz.asking, 0U);
+    for (const std::string_view answer : {"4", "1", "2:1"}) {
+        type_answer(runs, answer, &quiz);
+    }
+    EXPECT_EQ(mlq::quiz_report(runs, quiz),
+              (std::vector<std::string>{
+                  "tick 8, per-class: job 3 wrong (4), level 2 wrong (1), memory 2:2 wrong (2:1)",
+                  "tick 8, reset: job 4 wrong (3), level 1 wrong (2), memory 2:1 wrong (2:2)",
+                  "score 0 of 6 answers right, on 2 ticks; ticks missed: 8"}));
 }
 
 }  // namespace

@@ -987,6 +987,39 @@ TEST(QuizTerminal, ReportsWhenEndedByASignal) {
     EXPECT_EQ(tmux.wait_for(shell), shell);
 }
 
+// Under two rules, r asks the same tick under the other, each judged by its own record, and the
+// report names the rule of each tick answered. On tick 2 of this run the reset serves job 2
+// from level 2, the lowest level first job 1 from level 1.
+TEST(QuizTerminal, AsksTheSameTickUnderEachRule) {
+    if (!has_tmux()) {
+        GTEST_SKIP() << "tmux not found (Debian package tmux)";
+    }
+    Tmux tmux(80, 24);
+    ASSERT_TRUE(tmux.start(
+        {"--quiz", "--ticks=3", "--serve-every=2", "--jobs=1:1,1:1,1:2", "--rule=reset,lowest"}));
+    ASSERT_TRUE(tmux.wait_to_show("rule    reset (1 of 2)")) << tmux.screen();
+    ASSERT_TRUE(tmux.keys({"0", "Enter", "1", "Enter", "1:1", "Enter", "Enter", "Enter"}));
+    ASSERT_TRUE(tmux.wait_to_show("which job is served?")) << tmux.screen();
+    ASSERT_TRUE(tmux.keys({"1", "Enter", "1", "Enter", "1:1", "Enter"}));
+    ASSERT_TRUE(tmux.wait_to_show("job     1: wrong, job 2 is served")) << tmux.screen();
+    ASSERT_TRUE(tmux.keys({"r"}));
+    ASSERT_TRUE(tmux.wait_to_show("now under lowest")) << tmux.screen();
+    ASSERT_TRUE(tmux.keys({"1", "Enter", "1", "Enter", "1:1", "Enter"}));
+    ASSERT_TRUE(tmux.wait_to_show("job     1: right")) << tmux.screen();
+    ASSERT_TRUE(tmux.keys({"q"}));
+    const std::optional<std::string> status = tmux.probe("status");
+    ASSERT_TRUE(status.has_value()) << tmux.screen();
+    EXPECT_EQ(*status, "exit 0\n");
+    const std::string shell =
+        "$ mlqlab --quiz --ticks=3 --serve-every=2 --jobs=1:1,1:1,1:2 --rule=reset,lowest\n"
+        "tick 0, reset: job 0 right, level 1 right, memory 1:1 right\n"
+        "tick 2, reset: job 1 wrong (2), level 1 wrong (2), memory 1:1 wrong (1:2)\n"
+        "tick 2, lowest: job 1 right, level 1 right, memory 1:1 right\n"
+        "score 6 of 9 answers right, on 3 ticks; ticks missed: 2\n"
+        "$ exit 0\n";
+    EXPECT_EQ(tmux.wait_for(shell), shell);
+}
+
 // Without a terminal the quiz is refused as --step is, in one line that names it.
 TEST(QuizTerminal, IsRefusedWithoutATerminal) {
     const ScratchDir dir;

@@ -158,13 +158,40 @@ void answer(const Run& run, Quiz* quiz) {
     quiz->typed.clear();
     quiz->asking += 1;
     if (quiz->asking == question_count) {
-        AnsweredTick answered{quiz->tick, {}, {}};
+        AnsweredTick answered{quiz->tick, quiz->rule, {}, {}};
         for (std::size_t at = 0; at < question_count; ++at) {
             answered.answers[at] = quiz->given[at].answer;
             answered.right[at] = quiz->given[at].verdict == Verdict::right;
         }
         quiz->answered.push_back(std::move(answered));
     }
+}
+
+// Moves to the next rule of `runs` at the same tick. A tick already answered under it shows
+// those answers, checked again against its record, so that no tick is scored twice under one
+// rule; any other is asked afresh.
+void switch_rule(std::span<const Run> runs, Quiz* quiz) {
+    if (runs.size() < 2) {
+        quiz->said = "one rule is played; --rule=A,B plays the same jobs under several";
+        return;
+    }
+    quiz->rule = (quiz->rule + 1) % runs.size();
+    const Run& run = runs[quiz->rule];
+    const bool dropped = quiz->asking > 0 && quiz->asking < question_count;
+    quiz->asking = 0;
+    quiz->given = {};
+    quiz->typed.clear();
+    for (const AnsweredTick& answered : quiz->answered) {
+        if (answered.tick == quiz->tick && answered.rule == quiz->rule) {
+            for (std::size_t at = 0; at < question_count; ++at) {
+                quiz->given[at] = check_answer(run, tick_shown(run, *quiz),
+                                               static_cast<Question>(at), answered.answers[at]);
+            }
+            quiz->asking = question_count;
+        }
+    }
+    quiz->said = concat(
+        {"now under ", rule_name(run.rule), dropped ? "; the answers begun are dropped" : ""});
 }
 
 constexpr std::array<std::string_view, question_count> labels{"job     ", "level   ", "memory  "};
@@ -217,8 +244,9 @@ ScreenLine answer_line(const Quiz& quiz, std::size_t at, bool asks, bool reveale
     return line;
 }
 
-// The screen's last line: the question and what is typed while `asking`, else the keys.
-ScreenLine key_line(const Quiz& quiz, bool asking) {
+// The screen's last line: the question and what is typed while `asking`, else the keys; the
+// key of the rules where several are played.
+ScreenLine key_line(const Quiz& quiz, bool asking, bool rules) {
     ScreenLine keys;
     if (quiz.over) {
         add(keys, "q", Ink::label);
@@ -238,7 +266,23 @@ ScreenLine key_line(const Quiz& quiz, bool asking) {
         add(keys, "a", Ink::label);
         add(keys, quiz.view.all_classes ? " used classes" : " all classes");
     }
+    if (rules) {
+        add(keys, "  ");
+        add(keys, "r", Ink::label);
+        add(keys, " rule");
+    }
     return keys;
+}
+
+// The line that names the rule asked, and the one the key moves to.
+ScreenLine rule_asked_line(std::span<const Run> runs, const Quiz& quiz) {
+    ScreenLine line;
+    add(line, "rule    ", Ink::label);
+    add(line, std::string(rule_name(runs[quiz.rule].rule)));
+    add(line, concat({" (", std::to_string(quiz.rule + 1), " of ", std::to_string(runs.size()),
+                      "); r: the same tick under ",
+                      rule_name(runs[(quiz.rule + 1) % runs.size()].rule)}));
+    return line;
 }
 
 }  // namespace
@@ -278,6 +322,11 @@ bool quiz_asks(const Run& run, const Quiz& quiz) {
 }
 
 void quiz_key(const Run& run, QuizKey key, int rows, Quiz* quiz) {
+    quiz_key(std::span<const Run>(&run, 1), key, rows, quiz);
+}
+
+void quiz_key(std::span<const Run> runs, QuizKey key, int rows, Quiz* quiz) {
+    const Run& run = runs[quiz->rule];
     quiz->said.clear();
     const bool asking = quiz_asks(run, *quiz) && quiz->asking < question_count;
     const auto next = [&] {
@@ -324,6 +373,9 @@ void quiz_key(const Run& run, QuizKey key, int rows, Quiz* quiz) {
         case QuizKey::classes:
             quiz->view.all_classes = !quiz->view.all_classes;
             break;
+        case QuizKey::next_rule:
+            switch_rule(runs, quiz);
+            break;
         case QuizKey::quit:
             quiz->done = true;
             break;
@@ -354,7 +406,9 @@ std::int64_t answers_given(const Quiz& quiz) {
 std::vector<std::int32_t> ticks_missed(const Quiz& quiz) {
     std::vector<std::int32_t> missed;
     for (const AnsweredTick& tick : quiz.answered) {
-        if (std::count(tick.right.begin(), tick.right.end(), false) > 0) {
+        // A tick is answered under one rule after another, so a tick missed twice is adjacent.
+        if (std::count(tick.right.begin(), tick.right.end(), false) > 0 &&
+            (missed.empty() || missed.back() != tick.tick)) {
             missed.push_back(tick.tick);
         }
     }
@@ -362,6 +416,11 @@ std::vector<std::int32_t> ticks_missed(const Quiz& quiz) {
 }
 
 StepScreen quiz_screen(const Run& run, const Quiz& quiz, int width) {
+    return quiz_screen(std::span<const Run>(&run, 1), quiz, width);
+}
+
+StepScreen quiz_screen(std::span<const Run> runs, const Quiz& quiz, int width) {
+    const Run& run = runs[quiz.rule];
     const TickRecord& tick = tick_shown(run, quiz);
     const bool asks = tick.dispatched;
     const bool revealed = asks && quiz.asking == question_count;
@@ -383,7 +442,11 @@ StepScreen quiz_screen(const Run& run, const Quiz& quiz, int width) {
         screen.top[2] = std::move(served);
     }
 
-    // The answers, each checked once the three are in; then the score.
+    // The rule asked, where there is a choice; the answers, each checked once the three are in;
+    // then the score.
+    if (runs.size() > 1) {
+        screen.top.push_back(rule_asked_line(runs, quiz));
+    }
     for (std::size_t at = 0; at < question_count; ++at) {
         screen.top.push_back(answer_line(quiz, at, asks, revealed));
     }
@@ -393,7 +456,7 @@ StepScreen quiz_screen(const Run& run, const Quiz& quiz, int width) {
     add(score, score_text(quiz, static_cast<std::size_t>(std::max(width, label) - label)));
     screen.top.push_back(std::move(score));
 
-    ScreenLine keys = key_line(quiz, asks && !revealed);
+    ScreenLine keys = key_line(quiz, asks && !revealed, runs.size() > 1);
     screen.keys = std::move(keys);
     screen.said.clear();
     if (!quiz.said.empty()) {
@@ -403,11 +466,18 @@ StepScreen quiz_screen(const Run& run, const Quiz& quiz, int width) {
 }
 
 std::vector<std::string> quiz_report(const Run& run, const Quiz& quiz) {
+    return quiz_report(std::span<const Run>(&run, 1), quiz);
+}
+
+std::vector<std::string> quiz_report(std::span<const Run> runs, const Quiz& quiz) {
     std::vector<std::string> lines;
     constexpr std::array<std::string_view, question_count> names{"job ", "level ", "memory "};
     for (const AnsweredTick& answered : quiz.answered) {
+        const Run& run = runs[answered.rule];
         const TickRecord& tick = run.ticks[static_cast<std::size_t>(answered.tick)];
-        std::string line = concat({"tick ", std::to_string(answered.tick), ":"});
+        std::string line =
+            concat({"tick ", std::to_string(answered.tick),
+                    runs.size() > 1 ? concat({", ", rule_name(run.rule)}) : "", ":"});
         for (std::size_t at = 0; at < question_count; ++at) {
             line += concat({at == 0 ? " " : ", ", names[at], answered.answers[at]});
             line += answered.right[at]

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,18 +43,22 @@ Checked check_answer(const Run& run, const TickRecord& tick, Question question,
 // The right answer to `question` on `tick`, as an answer is written ("5", "none", "2:1").
 std::string right_answer(const TickRecord& tick, Question question);
 
-// A tick whose three answers were given: they and whether each was right.
+// A tick whose three answers were given: they and whether each was right, and the rule they
+// were asked under, its index in the runs played.
 struct AnsweredTick {
     std::int32_t tick = 0;
+    std::size_t rule = 0;
     std::array<std::string, question_count> answers;
     std::array<bool, question_count> right{};
 };
 
-// Where the quiz is: the tick shown, the question being asked (question_count once the tick's
-// answers are in and its service shown), the answers given so far on this tick, what is being
-// typed, a word said after the last key, the ticks answered, and the view of the classes.
+// Where the quiz is: the tick shown and the rule it is asked under (an index in the runs
+// played), the question being asked (question_count once the tick's answers are in and its
+// service shown), the answers given so far on this tick, what is being typed, a word said after
+// the last key, the ticks answered, and the view of the classes.
 struct Quiz {
     std::int32_t tick = 0;
+    std::size_t rule = 0;
     std::size_t asking = 0;
     std::array<Checked, question_count> given{};
     std::string typed;
@@ -75,6 +80,7 @@ enum class QuizKey : std::uint8_t {
     page_up,    // PgUp
     page_down,  // PgDn
     classes,    // a: every class, or only those the jobs reach again
+    next_rule,  // r: the same tick under the next rule played
     quit,       // q
 };
 
@@ -84,7 +90,11 @@ void start_quiz(Quiz* quiz);
 // Whether the quiz asks anything on the tick it shows.
 bool quiz_asks(const Run& run, const Quiz& quiz);
 
-// Applies `key`, the classes' window being `rows` lines high.
+// Applies `key` to a quiz of `runs`, the same jobs under each rule played, the classes' window
+// being `rows` lines high. QuizKey::next_rule moves to the next rule at the same tick, and asks the
+// tick again there unless it was answered under that rule, whose answers are then shown; the
+// answers begun under the rule left are dropped, as on leaving a tick.
+void quiz_key(std::span<const Run> runs, QuizKey key, int rows, Quiz* quiz);
 void quiz_key(const Run& run, QuizKey key, int rows, Quiz* quiz);
 
 // Adds a character typed (printable ASCII) to the answer being typed.
@@ -94,20 +104,23 @@ void quiz_char(char typed, Quiz* quiz);
 std::int64_t answers_right(const Quiz& quiz);
 std::int64_t answers_given(const Quiz& quiz);
 
-// The ticks with at least one answer wrong, in order.
+// The ticks with at least one answer wrong, in order, each once whatever the rules.
 std::vector<std::int32_t> ticks_missed(const Quiz& quiz);
 
 // The screen of the quiz: the tick as --step lays it out (its offer, or its service once the
-// answers are in), with the answers, the score, a word said and the question at the foot.
+// answers are in) under the rule asked, with the answers, the score, a word said and the
+// question at the foot; where several rules are played, a line names the rule asked.
+StepScreen quiz_screen(std::span<const Run> runs, const Quiz& quiz, int width);
 StepScreen quiz_screen(const Run& run, const Quiz& quiz, int width);
 
 // What the quiz writes on standard output once the terminal is given back: a line for each tick
-// answered, then the score and the ticks missed.
+// answered, naming its rule where several are played, then the score and the ticks missed.
+std::vector<std::string> quiz_report(std::span<const Run> runs, const Quiz& quiz);
 std::vector<std::string> quiz_report(const Run& run, const Quiz& quiz);
 
-// Plays the quiz of `run` on the terminal of standard input and output until it is quit, then
-// writes quiz_report to `out`. Returns mlqlab's exit status: 0, or 2 (one line on `err`) without
-// a terminal.
-int run_quiz(const Run& run, std::FILE* out, std::FILE* err);
+// Plays the quiz of `runs`, the same jobs under each rule given, on the terminal of standard
+// input and output until it is quit, then writes quiz_report to `out`. Returns mlqlab's exit
+// status: 0, or 2 (one line on `err`) without a terminal.
+int run_quiz(std::span<const Run> runs, std::FILE* out, std::FILE* err);
 
 }  // namespace mlq

@@ -44,6 +44,10 @@ bool quiz_key_of(int key, QuizKey* quiz) {
         case 'A':
             *quiz = QuizKey::classes;
             return true;
+        case 'r':
+        case 'R':
+            *quiz = QuizKey::next_rule;
+            return true;
         case 'q':
         case 'Q':
             *quiz = QuizKey::quit;
@@ -61,14 +65,14 @@ bool typed_into_answer(int key) {
 
 }  // namespace
 
-int run_quiz(const Run& run, std::FILE* out, std::FILE* err) {
+int run_quiz(std::span<const Run> runs, std::FILE* out, std::FILE* err) {
     Quiz quiz;
     start_quiz(&quiz);
     StepScreen screen;
     TerminalLoop loop;
     loop.draw = [&](bool colour) {
-        fit_step(run, COLS, &quiz.view);
-        screen = quiz_screen(run, quiz, COLS);
+        fit_step(runs[quiz.rule], COLS, &quiz.view);
+        screen = quiz_screen(runs, quiz, COLS);
         clamp_scroll(screen, LINES, &quiz.view);
         draw_step(screen, quiz.view, colour, "--quiz");
     };
@@ -77,14 +81,14 @@ int run_quiz(const Run& run, std::FILE* out, std::FILE* err) {
         if (typed_into_answer(key)) {
             quiz_char(static_cast<char>(key), &quiz);
         } else if (quiz_key_of(key, &taken)) {
-            quiz_key(run, taken, class_rows(screen, LINES), &quiz);
+            quiz_key(runs, taken, class_rows(screen, LINES), &quiz);
         }
         return quiz.done;
     };
     // The report goes to standard output below the shell's lines, as a command's output would,
     // on a signal too, so that no answer given is lost.
     loop.after = [&] {
-        for (const std::string& line : quiz_report(run, quiz)) {
+        for (const std::string& line : quiz_report(runs, quiz)) {
             std::fprintf(out, "%s\n", line.c_str());
         }
         std::fflush(out);
