@@ -1831,6 +1831,7 @@ INSTANTIATE_TEST_SUITE_P(
                     MemoryCase{"TextFigures", {"--figures", "--format=text"}},
                     MemoryCase{"LongListOfJobs", {"--jobs=" + ones(10000), "--figures"}},
                     MemoryCase{"PictureInput", gnuplot_input_args()},
+                    MemoryCase{"PictureOfTwoRules", {"--rule=reset,per-class", "--gnuplot"}},
                     MemoryCase{"StepRecording", {"--ticks=40", "--jobs=1,0,2,3", "--step"}}),
     mlq_test::RowName{});
 
