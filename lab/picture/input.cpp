@@ -386,7 +386,8 @@ std::string gnuplot_input(std::span<const Run> runs, std::string_view title) {
     for (std::size_t index = 0; index < runs.size(); ++index) {
         std::string suffix;
         if (panelled) {
-            suffix = "_" + std::to_string(index + 1);
+            suffix += '_';
+            add(suffix, static_cast<std::int64_t>(index + 1));
             add_words(text, "rule" + suffix, rule_name(runs[index].rule));
             add_counts(text, fates[index], suffix);
         }
