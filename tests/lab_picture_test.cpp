@@ -76,6 +76,17 @@ std::vector<std::string> fields_of(const std::string& line) {
     return fields;
 }
 
+// A line of a block of queues' lengths: a queue's head, or its length after a tick.
+void read_queue_line(std::vector<Queue>& queues, const std::string& line) {
+    int class_number = 0;
+    int level = 0;
+    if (std::sscanf(line.c_str(), "# class %d level %d", &class_number, &level) == 2) {
+        queues.push_back(Queue{class_number, level, {}});
+    } else if (!line.empty() && !queues.empty()) {
+        queues.back().lengths.push_back(std::atoi(fields_of(line).at(1).c_str()));
+    }
+}
+
 // The data part of mlqlab --gnuplot's output: what comes before the script.
 RunData read_run_data(const std::string& text) {
     RunData data;
@@ -87,15 +98,7 @@ RunData read_run_data(const std::string& text) {
             if (line == "EOD") {
                 block.clear();
             } else if (block.starts_with("queues")) {
-                std::vector<Queue>& queues =
-                    block == "queues" ? data.queues : data.panel_queues[block];
-                int class_number = 0;
-                int level = 0;
-                if (std::sscanf(line.c_str(), "# class %d level %d", &class_number, &level) == 2) {
-                    queues.push_back(Queue{class_number, level, {}});
-                } else if (!line.empty() && !queues.empty()) {
-                    queues.back().lengths.push_back(std::atoi(fields_of(line).at(1).c_str()));
-                }
+                read_queue_line(block == "queues" ? data.queues : data.panel_queues[block], line);
             } else {
                 data.blocks[block].push_back(fields_of(line));
             }
@@ -1435,6 +1438,7 @@ std::vector<std::string> rules_of(const std::vector<std::string>& args) {
 // `args` with their --rule= given as `rule` alone.
 std::vector<std::string> under_rule(const std::vector<std::string>& args, const std::string& rule) {
     std::vector<std::string> alone;
+    alone.reserve(args.size() + 1);
     for (const std::string& arg : args) {
         alone.push_back(arg.starts_with("--rule=") ? "--rule=" + rule : arg);
     }
@@ -1586,6 +1590,7 @@ TEST_P(LabPicturePanels, EachRuleItsOwnPanelOnOneAxis) {
     }
     ASSERT_NO_FATAL_FAILURE(check_panels_data(drawn->data, args, rules));
     std::vector<std::string> headed;
+    headed.reserve(headings.size());
     for (const Heading& heading : headings) {
         headed.push_back(heading.rule);
     }
