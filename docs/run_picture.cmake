@@ -1,9 +1,11 @@
 # docs/run.svg and docs/run-gnuplot.txt are what mlqlab draws and hands gnuplot for mlqsim's run
-# (mlqlab --svg, mlqlab --gnuplot); docs/run-gnuplot-version.txt is what `gnuplot --version` said
-# of the gnuplot that drew the picture. Run with cmake -P.
+# (mlqlab --svg, mlqlab --gnuplot), and docs/rules.svg and docs/rules-gnuplot.txt the same for
+# the jobs of a scenario under two rules; docs/run-gnuplot-version.txt is what
+# `gnuplot --version` said of the gnuplot that drew the pictures. Run with cmake -P.
 #
-# -DMLQLAB= -DGNUPLOT= -DINPUT= -DOUTPUT= -DVERSION_FILE= -DWORK=
-#   Without CHECK, writes the three files anew (gnuplot needed).
+# -DMLQLAB= -DGNUPLOT= -DINPUT= -DOUTPUT= -DVERSION_FILE= -DWORK= [-DARGS=]
+#   Without CHECK, writes the three files anew (gnuplot needed). ARGS, apart by spaces, are
+#   mlqlab's options before --gnuplot or --svg; none for mlqsim's run.
 # ... -DCHECK=ON -DREMAKE=
 #   Fails unless mlqlab --gnuplot writes INPUT byte for byte, and, where gnuplot is found,
 #   mlqlab --svg draws quietly a picture that matches OUTPUT (see COMPARE below); REMAKE is the
@@ -36,7 +38,8 @@ function(mlq_compare_picture svg)
     set(missing "")
     set(refused 0)
     foreach(line IN LISTS input)
-        if(line MATCHES "^\\$([a-z]+) << EOD$")
+        # A picture of several rules has a block of each name a panel: $refused_1, $refused_2.
+        if(line MATCHES "^\\$([a-z]+)(_[0-9]+)? << EOD$")
             set(block ${CMAKE_MATCH_1})
         elseif(line STREQUAL "EOD")
             set(block "")
@@ -93,15 +96,16 @@ foreach(variable MLQLAB INPUT OUTPUT VERSION_FILE WORK)
         message(FATAL_ERROR "run_picture.cmake needs -D${variable}=...")
     endif()
 endforeach()
+separate_arguments(arguments UNIX_COMMAND "${ARGS}")
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
-execute_process(COMMAND "${MLQLAB}" --gnuplot OUTPUT_FILE "${WORK}/run-gnuplot.txt"
+execute_process(COMMAND "${MLQLAB}" ${arguments} --gnuplot OUTPUT_FILE "${WORK}/run-gnuplot.txt"
                 ERROR_VARIABLE said RESULT_VARIABLE status)
 if(NOT status EQUAL 0 OR NOT said STREQUAL "")
     message(FATAL_ERROR "mlqlab --gnuplot failed (${status}): ${said}")
 endif()
 if(GNUPLOT)
-    execute_process(COMMAND "${MLQLAB}" "--svg=${WORK}/run.svg" ERROR_VARIABLE said
+    execute_process(COMMAND "${MLQLAB}" ${arguments} "--svg=${WORK}/run.svg" ERROR_VARIABLE said
                     RESULT_VARIABLE status)
     if(NOT status EQUAL 0 OR NOT said STREQUAL "")
         message(FATAL_ERROR "mlqlab --svg did not draw quietly (${status}): ${said}")

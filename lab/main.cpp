@@ -37,7 +37,7 @@ std::string rule_list(const std::vector<mlq::Rule>& rules) {
 }
 
 // Why `options` asks for rules that its view cannot show, or nullptr: the report is mlqsim's,
-// under its own rule, and only the tables put several rules side by side.
+// under its own rule, and only the tables and the picture put several rules side by side.
 const char* rules_refused(const mlq::LabOptions& options) {
     if (options.help || options.version) {
         return nullptr;
@@ -47,12 +47,13 @@ const char* rules_refused(const mlq::LabOptions& options) {
         return "the report is mlqsim's, under its own rule; give --rule with --table, "
                "--figures, --svg, --gnuplot, --step or --quiz";
     }
-    const bool tabled = options.output == mlq::LabOutput::table ||
-                        options.output == mlq::LabOutput::figures ||
-                        options.output == mlq::LabOutput::quiz;
-    if (options.rules.size() > 1 && !tabled) {
-        return "rules side by side are shown by --table and --figures; give --svg, --gnuplot, "
-               "--step or --quiz one rule";
+    const bool side_by_side =
+        options.output == mlq::LabOutput::table || options.output == mlq::LabOutput::figures ||
+        options.output == mlq::LabOutput::svg || options.output == mlq::LabOutput::gnuplot ||
+        options.output == mlq::LabOutput::quiz;
+    if (options.rules.size() > 1 && !side_by_side) {
+        return "rules side by side are shown by --table, --figures, --svg, --gnuplot and --quiz; "
+               "give --step one rule";
     }
     return nullptr;
 }
@@ -105,9 +106,18 @@ int write_view(const mlq::LabOptions& options, const mlq::Run& run) {
     return 0;
 }
 
-// Writes the table or the figures of the same jobs under each rule of `runs`, side by side, or
-// plays the quiz under each in turn.
+// Writes the table, the figures or the picture of the same jobs under each rule of `runs`, side
+// by side, or plays the quiz under each in turn.
 int write_side_by_side(const mlq::LabOptions& options, const std::vector<mlq::Run>& runs) {
+    if (options.output == mlq::LabOutput::svg) {
+        return mlq::draw_picture(runs, options.svg_path, stderr, options.title);
+    }
+    if (options.output == mlq::LabOutput::gnuplot) {
+        // Made whole first, so that a failed write is seen with its reason.
+        const std::string input = mlq::gnuplot_input(runs, options.title);
+        const bool whole = std::fwrite(input.data(), 1, input.size(), stdout) == input.size();
+        return written_out(whole ? 0 : errno);
+    }
     if (options.output == mlq::LabOutput::quiz) {
         const int status = mlq::run_quiz(runs, stdout, stderr);
         return status != 0 ? status : written_out();

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -39,9 +40,11 @@ struct Queue {
 
 struct RunData {
     std::map<std::string, std::string> variables;  // as written, strings without their quotes
-    // The rows of each block, split into fields; $queues apart.
+    // The rows of each block, split into fields; $queues apart, and the panels' own $queues_1,
+    // $queues_2 and so on when there are several rules.
     std::map<std::string, std::vector<std::vector<std::string>>> blocks;
     std::vector<Queue> queues;
+    std::map<std::string, std::vector<Queue>> panel_queues;
 
     [[nodiscard]] int number(const std::string& name) const {
         const auto found = variables.find(name);
@@ -73,6 +76,17 @@ std::vector<std::string> fields_of(const std::string& line) {
     return fields;
 }
 
+// A line of a block of queues' lengths: a queue's head, or its length after a tick.
+void read_queue_line(std::vector<Queue>& queues, const std::string& line) {
+    int class_number = 0;
+    int level = 0;
+    if (std::sscanf(line.c_str(), "# class %d level %d", &class_number, &level) == 2) {
+        queues.push_back(Queue{class_number, level, {}});
+    } else if (!line.empty() && !queues.empty()) {
+        queues.back().lengths.push_back(std::atoi(fields_of(line).at(1).c_str()));
+    }
+}
+
 // The data part of mlqlab --gnuplot's output: what comes before the script.
 RunData read_run_data(const std::string& text) {
     RunData data;
@@ -83,14 +97,8 @@ RunData read_run_data(const std::string& text) {
         if (!block.empty()) {
             if (line == "EOD") {
                 block.clear();
-            } else if (block == "queues") {
-                int class_number = 0;
-                int level = 0;
-                if (std::sscanf(line.c_str(), "# class %d level %d", &class_number, &level) == 2) {
-                    data.queues.push_back(Queue{class_number, level, {}});
-                } else if (!line.empty() && !data.queues.empty()) {
-                    data.queues.back().lengths.push_back(std::atoi(fields_of(line).at(1).c_str()));
-                }
+            } else if (block.starts_with("queues")) {
+                read_queue_line(block == "queues" ? data.queues : data.panel_queues[block], line);
             } else {
                 data.blocks[block].push_back(fields_of(line));
             }
@@ -1164,7 +1172,8 @@ void check_strips_meet_bars(const Reading& reading, const std::vector<StripDrawn
     }
 }
 
-void check_strips(const Reading& reading) {
+// `*scale_seen`, when given, becomes the strips' pixels a job (0 when no strip has a bar).
+void check_strips(const Reading& reading, double* scale_seen = nullptr) {
     const auto labels = strip_labels(reading);
     const std::vector<Queue>& queues = reading.data.queues;
     ASSERT_EQ(labels.size(), queues.size()) << "one labelled strip a queue";
@@ -1184,11 +1193,17 @@ void check_strips(const Reading& reading) {
         }
     }
     check_strips_meet_bars(reading, strips);
+    if (scale_seen != nullptr) {
+        *scale_seen = scale;
+    }
     if (!capacity_shown(reading.data) || scale == 0) {
         return;
     }
     const int capacity = reading.data.number("capacity");
     for (std::size_t q = 0; q < strips.size(); ++q) {
+        if (strips[q].spans.empty()) {
+            continue;  // a queue that held a job only under another rule: no bar to measure from
+        }
         EXPECT_TRUE(dashed_line_at(reading, strips[q].bottom - capacity * scale))
             << "no capacity line in strip " << labels[q].first;
     }
@@ -1397,5 +1412,302 @@ INSTANTIATE_TEST_SUITE_P(
         PictureCase{"AtThePicturesLimitWithWaits",
                     {"--ticks=200", "--capacity=3", "--serve-every=2",
                      "--jobs=1,2,3,0,1:2,4:1,2:3,7,1,1,3,3,2,0,1:3,4:2,4:3,1,2,3"}}));
+
+// ---------------------------------------------------------------------------------------------
+// The same jobs under several rules: a panel each, in the order given, each headed by its rule
+// and each saying what its rule's own run did, on one axis of ticks, one scale of lengths and
+// one key.
+
+// The rules that `args` name with --rule=, in their order; reset when none.
+std::vector<std::string> rules_of(const std::vector<std::string>& args) {
+    std::vector<std::string> rules;
+    for (const std::string& arg : args) {
+        if (arg.starts_with("--rule=")) {
+            std::string list = arg.substr(7);
+            for (std::size_t comma = list.find(','); comma != std::string::npos;
+                 comma = list.find(',')) {
+                rules.push_back(list.substr(0, comma));
+                list.erase(0, comma + 1);
+            }
+            rules.push_back(list);
+        }
+    }
+    return rules.empty() ? std::vector<std::string>{"reset"} : rules;
+}
+
+// `args` with their --rule= given as `rule` alone.
+std::vector<std::string> under_rule(const std::vector<std::string>& args, const std::string& rule) {
+    std::vector<std::string> alone;
+    alone.reserve(args.size() + 1);
+    for (const std::string& arg : args) {
+        alone.push_back(arg.starts_with("--rule=") ? "--rule=" + rule : arg);
+    }
+    return alone;
+}
+
+const std::array<std::string, 5> fate_blocks{"served", "queued", "refused", "serving", "idle"};
+const std::array<std::string, 8> count_names{"served_count",  "queued_count",   "refused_count",
+                                             "full_count",    "no_route_count", "no_level_count",
+                                             "serving_count", "idle_count"};
+
+// Panel `panel` (1 first) as the data of one rule: its blocks and queues in place of the run's.
+// The counts without a number stay all the panels' together, which is what the one key shows.
+RunData panel_data(const RunData& data, int panel) {
+    const std::string suffix = "_" + std::to_string(panel);
+    RunData one = data;
+    for (const std::string& block : fate_blocks) {
+        one.blocks[block] = data.rows(block + suffix);
+    }
+    const auto queues = data.panel_queues.find("queues" + suffix);
+    one.queues = queues == data.panel_queues.end() ? std::vector<Queue>{} : queues->second;
+    return one;
+}
+
+// The lengths of the queue at (class_number, level) among `queues`, or none.
+const std::vector<int>* lengths_of(const std::vector<Queue>& queues, int class_number, int level) {
+    for (const Queue& queue : queues) {
+        if (queue.class_number == class_number && queue.level == level) {
+            return &queue.lengths;
+        }
+    }
+    return nullptr;
+}
+
+// Each panel's data are its rule's own, as mlqlab --gnuplot --rule=RULE writes them alone: the
+// same fates and dispatches, the same counts, the same lengths of every queue (a queue that
+// held no job under that rule has a strip of none); the shared sizes, the key's and the jobs'
+// are all the panels'.
+void check_panels_data(const RunData& data, const std::vector<std::string>& args,
+                       const std::vector<std::string>& rules) {
+    ASSERT_EQ(data.number("panels"), static_cast<int>(rules.size()));
+    std::vector<int> sums(count_names.size(), 0);
+    int longest = 0;
+    for (std::size_t index = 0; index < rules.size(); ++index) {
+        const std::string suffix = "_" + std::to_string(index + 1);
+        EXPECT_EQ(data.variables.at("rule" + suffix), rules[index]) << "panel " << index + 1;
+        const ScratchDir dir;
+        std::vector<std::string> alone = under_rule(args, rules[index]);
+        alone.emplace_back("--gnuplot");
+        const std::optional<std::string> input = lab_output(alone, dir.path());
+        ASSERT_TRUE(input);
+        const RunData own = read_run_data(*input);
+        for (const std::string& block : fate_blocks) {
+            EXPECT_EQ(data.rows(block + suffix), own.rows(block))
+                << "panel " << rules[index] << "'s $" << block << " is not that rule's run";
+        }
+        for (std::size_t count = 0; count < count_names.size(); ++count) {
+            EXPECT_EQ(data.number(count_names[count] + suffix), own.number(count_names[count]))
+                << "panel " << rules[index] << "'s " << count_names[count];
+            sums[count] += own.number(count_names[count]);
+        }
+        const RunData panel = panel_data(data, static_cast<int>(index) + 1);
+        EXPECT_EQ(static_cast<int>(panel.queues.size()), data.number("queue_count"))
+            << "panel " << rules[index] << " has not a strip for every queue";
+        for (const Queue& queue : panel.queues) {
+            const std::vector<int>* held = lengths_of(own.queues, queue.class_number, queue.level);
+            EXPECT_EQ(queue.lengths,
+                      held != nullptr ? *held : std::vector<int>(queue.lengths.size(), 0))
+                << "panel " << rules[index] << "'s strip of "
+                << place_name(queue.class_number, queue.level);
+        }
+        for (const Queue& queue : own.queues) {
+            EXPECT_NE(lengths_of(panel.queues, queue.class_number, queue.level), nullptr)
+                << "no strip in panel " << rules[index] << " for "
+                << place_name(queue.class_number, queue.level) << ", which held a job";
+        }
+        longest = std::max(longest, own.number("longest"));
+        for (const char* shared : {"ticks", "levels", "capacity", "title", "label_chars",
+                                   "used_classes", "used_levels"}) {
+            EXPECT_EQ(data.variables.at(shared), own.variables.at(shared)) << shared;
+        }
+        EXPECT_EQ(data.rows("jobs"), own.rows("jobs"));
+    }
+    for (std::size_t count = 0; count < count_names.size(); ++count) {
+        EXPECT_EQ(data.number(count_names[count]), sums[count])
+            << count_names[count] << " is not the panels' together";
+    }
+    EXPECT_EQ(data.number("longest"), longest) << "the scale is not the longest queue of all";
+}
+
+// The part of `picture` from height `from` to `to`, with what lies above `key_bottom` (the
+// title and the key): what one panel shows, read as a picture of one rule.
+Picture part_of(const Picture& picture, double from, double to, double key_bottom) {
+    const auto kept = [&](double y) { return (y >= from && y < to) || y < key_bottom; };
+    Picture part = picture;
+    part.texts.clear();
+    part.marks.clear();
+    part.shapes.clear();
+    part.lines.clear();
+    std::ranges::copy_if(picture.texts, std::back_inserter(part.texts),
+                         [&](const Text& text) { return kept(text.y); });
+    std::ranges::copy_if(picture.marks, std::back_inserter(part.marks),
+                         [&](const Mark& mark) { return kept(mark.y); });
+    std::ranges::copy_if(picture.shapes, std::back_inserter(part.shapes),
+                         [&](const Shape& shape) { return kept(shape.top()); });
+    std::ranges::copy_if(picture.lines, std::back_inserter(part.lines), [&](const Line& line) {
+        return std::ranges::all_of(line.points,
+                                   [&](const auto& point) { return kept(point.second); });
+    });
+    return part;
+}
+
+// A panel's heading: "rule" and its name, at the left, above its rows.
+struct Heading {
+    std::string rule;
+    double y = 0;
+};
+
+std::vector<Heading> headings_of(const Picture& picture) {
+    std::vector<Heading> headings;
+    for (const Text& text : picture.texts) {
+        if (text.text.starts_with("rule ")) {
+            headings.push_back(Heading{text.text.substr(5), text.y});
+        }
+    }
+    std::sort(headings.begin(), headings.end(),
+              [](const Heading& a, const Heading& b) { return a.y < b.y; });
+    return headings;
+}
+
+class LabPicturePanels : public testing::TestWithParam<PictureCase> {};
+
+// Every panel read back as a picture of its own rule says what that rule's run did; the panels
+// come in the order given, each headed by its rule, their tick numbers at the same places, their
+// rows as high and their strips on one scale.
+TEST_P(LabPicturePanels, EachRuleItsOwnPanelOnOneAxis) {
+    if (MLQ_GNUPLOT_FOUND == 0) {
+        GTEST_SKIP() << "gnuplot not found (Debian package gnuplot-nox)";
+    }
+    const std::vector<std::string>& args = GetParam().args;
+    const std::vector<std::string> rules = rules_of(args);
+    const std::optional<Drawn> drawn = draw(args);
+    ASSERT_TRUE(drawn);
+    const std::vector<Heading> headings = headings_of(drawn->picture);
+    if (rules.size() == 1) {
+        EXPECT_TRUE(headings.empty()) << "one rule is drawn without a heading";
+        EXPECT_EQ(drawn->data.variables.count("panels"), 0U) << "one rule has no panels";
+        return;
+    }
+    ASSERT_NO_FATAL_FAILURE(check_panels_data(drawn->data, args, rules));
+    std::vector<std::string> headed;
+    headed.reserve(headings.size());
+    for (const Heading& heading : headings) {
+        headed.push_back(heading.rule);
+    }
+    ASSERT_EQ(headed, rules) << "the panels' headings, top to bottom";
+    const double key_bottom = headings.front().y - 10;
+    std::vector<std::vector<double>> tick_places;
+    std::vector<double> row_heights;
+    std::vector<double> scales;
+    for (std::size_t index = 0; index < rules.size(); ++index) {
+        SCOPED_TRACE("panel " + rules[index]);
+        const double to = index + 1 < headings.size() ? headings[index + 1].y : 1e9;
+        const RunData data = panel_data(drawn->data, static_cast<int>(index) + 1);
+        const Picture part = part_of(drawn->picture, headings[index].y, to, key_bottom);
+        Reading reading{data, part, data.number("ticks"), {}, {}, 0, 0, 0};
+        ASSERT_GT(reading.ticks, 0);
+        check_data(data);
+        check_scaling_and_labels(part);
+        ASSERT_NO_FATAL_FAILURE(read_tick_axes(reading));
+        ASSERT_NO_FATAL_FAILURE(read_job_axis(reading));
+        EXPECT_LT(headings[index].y, reading.down.at(-0.5)) << "the heading is not above the rows";
+        check_key(reading);
+        check_title(reading);
+        check_axis_ends(reading);
+        check_bars(reading);
+        check_refusals(reading);
+        check_dispatches(reading);
+        double scale = 0;
+        check_strips(reading, &scale);
+        std::vector<double> places;
+        for (const Text& text : part.texts) {
+            if (text.anchor == "middle" && is_number(text.text) && !reading.in_key(text) &&
+                std::abs(text.y - reading.tick_axis_y) < 0.5) {
+                places.push_back(text.x);
+            }
+        }
+        std::sort(places.begin(), places.end());
+        tick_places.push_back(places);
+        row_heights.push_back(reading.down.unit);
+        if (scale > 0) {
+            scales.push_back(scale);
+        }
+    }
+    for (std::size_t index = 1; index < rules.size(); ++index) {
+        EXPECT_EQ(tick_places[index], tick_places[0])
+            << "panel " << rules[index] << "'s ticks are not where " << rules[0] << "'s are";
+        EXPECT_NEAR(row_heights[index], row_heights[0], 0.01)
+            << "panel " << rules[index] << "'s rows are not as high as " << rules[0] << "'s";
+    }
+    for (const double scale : scales) {
+        EXPECT_NEAR(scale, scales.front(), 0.05) << "the panels' strips are not on one scale";
+    }
+}
+
+// The jobs of the lesson on the memory reset: class 2's turns always follow one of class 1, so
+// under reset its level 1 waits while level 2 has a job, and with its own memory the levels take
+// turns. The same job meets another fate in each panel, as each rule's record says: job 4 of
+// class 2 level 1 is still queued at the end under reset and served under per-class, job 11
+// waits to the end under reset and is refused under per-class, job 20 the other way round.
+TEST(LabPicturePanels, TheSameJobMeetsEachRulesFate) {
+    if (MLQ_GNUPLOT_FOUND == 0) {
+        GTEST_SKIP() << "gnuplot not found (Debian package gnuplot-nox)";
+    }
+    const std::optional<Drawn> drawn =
+        draw({"--ticks=24", "--jobs=2:1,2:2,1:1,2:2", "--rule=reset,per-class"});
+    ASSERT_TRUE(drawn);
+    const std::vector<Heading> headings = headings_of(drawn->picture);
+    ASSERT_EQ(headings.size(), 2U);
+    // Each job's fate in a panel, read from the picture: a bar with an arrow, a bar, or a cross.
+    const auto fate = [&](std::size_t panel, int id) {
+        const RunData data = panel_data(drawn->data, static_cast<int>(panel) + 1);
+        const double to = panel + 1 < headings.size() ? headings[panel + 1].y : 1e9;
+        const Picture part = part_of(drawn->picture, headings[panel].y, to, headings[0].y - 10);
+        Reading reading{data, part, 24, {}, {}, 0, 0, 0};
+        read_tick_axes(reading);
+        read_job_axis(reading);
+        const Shape* bar = bar_in_row(reading, timeline_bars(reading), id);
+        if (bar == nullptr) {
+            const std::optional<Mark> cross = reading.key_mark("refused: queue full");
+            const bool crossed = cross && std::ranges::any_of(part.marks, [&](const Mark& mark) {
+                                     return mark.shape == cross->shape &&
+                                            !reading.in_key_plot(mark.plot) &&
+                                            std::abs(reading.down.value(mark.y) - id) < 0.2;
+                                 });
+            return std::string(crossed ? "refused" : "nothing");
+        }
+        return std::string(has_arrow(reading, *bar, id) ? "queued" : "served");
+    };
+    EXPECT_EQ(fate(0, 4), "queued");
+    EXPECT_EQ(fate(1, 4), "served");
+    EXPECT_EQ(fate(0, 11), "queued");
+    EXPECT_EQ(fate(1, 11), "refused");
+    EXPECT_EQ(fate(0, 20), "refused");
+    EXPECT_EQ(fate(1, 20), "queued");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LabPicturePanels,
+    testing::Values(PictureCase{"OneRuleHasNoPanels",
+                                {"--ticks=24", "--jobs=2:1,2:2,1:1,2:2", "--rule=lowest"}},
+                    PictureCase{"TheMemoryResetAndMemoryPerClass",
+                                {"--ticks=24", "--jobs=2:1,2:2,1:1,2:2", "--rule=reset,per-class"}},
+                    PictureCase{"AllFourRules",
+                                {"--ticks=24", "--jobs=2:1,2:2,1:1,2:2",
+                                 "--rule=reset,per-class,lowest,oldest"}},
+                    PictureCase{"InTheOrderGiven", {"--rule=oldest,reset"}},
+                    PictureCase{"EveryReasonOfRefusalAndAnEmptyDispatch",
+                                {"--levels=1", "--ticks=12", "--serve-every=4",
+                                 "--jobs=0,2,3,1,-1,4:1", "--rule=lowest,per-class"}},
+                    PictureCase{"NothingEverQueued", {"--capacity=0", "--rule=per-class,reset"}},
+                    PictureCase{"NeverFullTheLongestQueueUnderTheSecondRule",
+                                {"--capacity=-1", "--ticks=24", "--jobs=2:1,2:2,1:1,2:2",
+                                 "--rule=reset,lowest"}},
+                    PictureCase{"AQueueThatOnlyTheSecondRuleFills",
+                                {"--ticks=24", "--jobs=2:1,2:2,1:1,2:2", "--rule=lowest,reset"}},
+                    PictureCase{"AtThePicturesLimit",
+                                {"--ticks=200", "--capacity=3", "--serve-every=1",
+                                 "--jobs=1,2,3,0,1:2,4:1,2:3,7,1,1,3,3,2,0,1:3,4:2,4:3,1,2,3",
+                                 "--rule=reset,per-class"}}));
 
 }  // namespace

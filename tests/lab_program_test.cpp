@@ -242,14 +242,10 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--rule=per-class"},
                  "--rule=per-class: the report is mlqsim's, under its own rule; give --rule with "
                  "--table, --figures, --svg, --gnuplot, --step or --quiz"},
-        BadInput{"RulesSideBySideInThePicture",
-                 {"--rule=oldest,reset", "--gnuplot"},
-                 "--rule=oldest,reset: rules side by side are shown by --table and --figures; "
-                 "give --svg, --gnuplot, --step or --quiz one rule"},
         BadInput{"RulesSideBySideInTheTerminal",
                  {"--step", "--rule=reset,per-class"},
-                 "--rule=reset,per-class: rules side by side are shown by --table and --figures; "
-                 "give --svg, --gnuplot, --step or --quiz one rule"},
+                 "--rule=reset,per-class: rules side by side are shown by --table, --figures, "
+                 "--svg, --gnuplot and --quiz; give --step one rule"},
         BadInput{"ValueToAFlag", {"--table=yes"}, "--table=yes: this option takes no value"},
         BadInput{"ValueToAShortenedFlag", {"--tab=yes"}, "--tab=yes: this option takes no value"},
         BadInput{
@@ -1831,6 +1827,7 @@ INSTANTIATE_TEST_SUITE_P(
                     MemoryCase{"TextFigures", {"--figures", "--format=text"}},
                     MemoryCase{"LongListOfJobs", {"--jobs=" + ones(10000), "--figures"}},
                     MemoryCase{"PictureInput", gnuplot_input_args()},
+                    MemoryCase{"PictureOfTwoRules", {"--rule=reset,per-class", "--gnuplot"}},
                     MemoryCase{"StepRecording", {"--ticks=40", "--jobs=1,0,2,3", "--step"}}),
     mlq_test::RowName{});
 

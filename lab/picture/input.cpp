@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstdio>
 #include <string_view>
 #include <utility>
@@ -101,7 +102,8 @@ Fates count_fates(const Run& run, const std::vector<std::int32_t>& served) {
     return fates;
 }
 
-void add_jobs(std::string& text, const Run& run, const std::vector<std::int32_t>& served) {
+// Each job's row: the same under every rule, for the jobs and their offers are.
+void add_jobs(std::string& text, const Run& run) {
     text += "$jobs << EOD\n";
     for (const TickRecord& tick : run.ticks) {
         add(text, tick.number);
@@ -112,10 +114,20 @@ void add_jobs(std::string& text, const Run& run, const std::vector<std::int32_t>
         text.append(" \"").append(label_of(tick)).append("\"\n");
     }
     text += "EOD\n";
+}
+
+// "$name" and the panel's suffix, then " << EOD\n": the head of one of a panel's blocks.
+void open_block(std::string& text, std::string_view name, std::string_view suffix) {
+    text.append("$").append(name).append(suffix).append(" << EOD\n");
+}
+
+// The blocks of what became of the jobs under `run`, each named with `suffix`.
+void add_fates(std::string& text, const Run& run, const std::vector<std::int32_t>& served,
+               std::string_view suffix) {
     // A job that has not left yet is still queued; one refused was never queued.
     constexpr std::array<const char*, 3> names{"served", "queued", "refused"};
     for (std::size_t fate = 0; fate < names.size(); ++fate) {
-        text.append("$").append(names[fate]).append(" << EOD\n");
+        open_block(text, names[fate], suffix);
         for (const TickRecord& tick : run.ticks) {
             const std::int32_t service = served[static_cast<std::size_t>(tick.number)];
             const std::size_t its = service >= 0 ? 0 : (tick.accepted ? 1 : 2);
@@ -141,10 +153,11 @@ void add_jobs(std::string& text, const Run& run, const std::vector<std::int32_t>
     }
 }
 
-// The dispatches, apart by what they found: a job to serve, or every queue empty.
-void add_dispatches(std::string& text, const Run& run) {
+// The dispatches, apart by what they found: a job to serve, or every queue empty; the blocks
+// named with `suffix`.
+void add_dispatches(std::string& text, const Run& run, std::string_view suffix) {
     for (const bool served : {true, false}) {
-        text += served ? "$serving << EOD\n" : "$idle << EOD\n";
+        open_block(text, served ? "serving" : "idle", suffix);
         for (const TickRecord& tick : run.ticks) {
             if (tick.dispatched && (tick.served >= 0) == served) {
                 add(text, tick.number);
@@ -162,20 +175,26 @@ bool held_a_job(const Run& run, std::size_t index) {
     });
 }
 
-// The length of every queue after every tick. Only the queues that hold a job after some tick,
-// each a block, apart by two empty lines as gnuplot's `index` wants them; their classes and
-// levels go to queue_classes and queue_levels in the same order.
-void add_queues(std::string& text, const Run& run) {
-    std::int32_t count = 0;
-    std::string classes;
-    std::string levels;
-    text += "$queues << EOD\n";
-    for (std::size_t index = 0; index < run.queues.size(); ++index) {
-        if (!held_a_job(run, index)) {
-            continue;
+// The queues that hold a job after some tick under some rule of `runs`, in class and level
+// order: each has a strip, the same in every panel, so that the panels' strips line up.
+std::vector<std::size_t> shown_queues(std::span<const Run> runs) {
+    std::vector<std::size_t> shown;
+    for (std::size_t index = 0; index < runs.front().queues.size(); ++index) {
+        if (std::ranges::any_of(runs, [&](const Run& run) { return held_a_job(run, index); })) {
+            shown.push_back(index);
         }
+    }
+    return shown;
+}
+
+// The length of each queue of `shown` after every tick of `run`, a block named with `suffix`,
+// the queues apart by two empty lines as gnuplot's `index` wants them.
+void add_queue_lengths(std::string& text, const Run& run, const std::vector<std::size_t>& shown,
+                       std::string_view suffix) {
+    open_block(text, "queues", suffix);
+    for (const std::size_t index : shown) {
         const Place place = queue_place(index, run.scenario.level_count);
-        text += count == 0 ? "# class " : "\n\n# class ";
+        text += index == shown.front() ? "# class " : "\n\n# class ";
         add(text, place.class_number);
         text += " level ";
         add(text, place.level);
@@ -186,19 +205,29 @@ void add_queues(std::string& text, const Run& run) {
             add(text, std::ssize(queue_after_tick(run, place, tick.number)));
             text += '\n';
         }
-        add_item(classes, place.class_number);
-        add_item(levels, place.level);
-        ++count;
     }
     text += "EOD\n";
-    add_variable(text, "queue_count", count);
+}
+
+// How many queues have a strip, and their classes and levels in the order of their blocks:
+// queue_count, queue_classes and queue_levels.
+void add_queue_names(std::string& text, const std::vector<std::size_t>& shown,
+                     std::int32_t level_count) {
+    std::string classes;
+    std::string levels;
+    for (const std::size_t index : shown) {
+        const Place place = queue_place(index, level_count);
+        add_item(classes, place.class_number);
+        add_item(levels, place.level);
+    }
+    add_variable(text, "queue_count", std::ssize(shown));
     add_words(text, "queue_classes", classes);
     add_words(text, "queue_levels", levels);
 }
 
-// The queues that the run's jobs were sent to, in class and level order, for the key:
-// used_classes and used_levels. A level beyond the scenario's, which a kind's route may name,
-// is not one of them: its jobs were refused for it.
+// The queues that the jobs were sent to, in class and level order, for the key: used_classes
+// and used_levels. A level beyond the scenario's, which a kind's route may name, is not one of
+// them: its jobs were refused for it. Every rule sends the same jobs to the same queues.
 void add_used(std::string& text, const Run& run) {
     std::vector<bool> used(run.queues.size(), false);
     for (const TickRecord& tick : run.ticks) {
@@ -230,6 +259,40 @@ std::int64_t longest_queue(const Run& run) {
         }
     }
     return longest;
+}
+
+// The counts of `fates`, each variable's name ending in `suffix`.
+void add_counts(std::string& text, const Fates& fates, std::string_view suffix) {
+    const auto refusals = [&fates](Refusal refusal) {
+        return fates.refusals[static_cast<std::size_t>(refusal)];
+    };
+    for (const auto& [name, count] :
+         {std::pair{"served_count", fates.served}, std::pair{"queued_count", fates.queued},
+          std::pair{"refused_count", fates.refused},
+          std::pair{"full_count", refusals(Refusal::full)},
+          std::pair{"no_route_count", refusals(Refusal::no_route)},
+          std::pair{"no_level_count", refusals(Refusal::no_such_level)},
+          std::pair{"serving_count", fates.serving_ticks},
+          std::pair{"idle_count", fates.idle_ticks}}) {
+        add_variable(text, std::string(name).append(suffix), count);
+    }
+}
+
+// The fates of every run together, for the key: what some panel shows.
+Fates all_fates(const std::vector<Fates>& each) {
+    Fates all{};
+    for (const Fates& fates : each) {
+        all.served += fates.served;
+        all.queued += fates.queued;
+        all.refused += fates.refused;
+        for (std::size_t refusal = 0; refusal < all.refusals.size(); ++refusal) {
+            all.refusals[refusal] += fates.refusals[refusal];
+        }
+        all.serving_ticks += fates.serving_ticks;
+        all.idle_ticks += fates.idle_ticks;
+        all.label_chars = std::max(all.label_chars, fates.label_chars);
+    }
+    return all;
 }
 
 }  // namespace
@@ -266,27 +329,32 @@ std::string picture_title(const Scenario& scenario, std::string_view given) {
     return title;
 }
 
-std::string gnuplot_input(const Run& run, std::string_view title) {
-    const std::vector<std::int32_t> served = service_ticks(run);
-    const Fates fates = count_fates(run, served);
+std::string gnuplot_input(std::span<const Run> runs, std::string_view title) {
+    assert(!runs.empty());
+    const Run& first = runs.front();
+    std::vector<std::vector<std::int32_t>> served;
+    std::vector<Fates> fates;
+    std::int64_t longest = 0;
+    for (const Run& run : runs) {
+        assert(run.ticks.size() == first.ticks.size());
+        served.push_back(service_ticks(run));
+        fates.push_back(count_fates(run, served.back()));
+        longest = std::max(longest, longest_queue(run));
+    }
+    const Fates all = all_fates(fates);
+    const bool panelled = runs.size() > 1;
     std::string text =
-        "# The picture of a run of mlqlab: its sizes and data, then the script run.gp.\n";
-    add_variable(text, "ticks", run.scenario.tick_count);
-    add_variable(text, "levels", run.scenario.level_count);
-    add_variable(text, "capacity", run.scenario.capacity);
-    add_variable(text, "longest", longest_queue(run));
-    add_words(text, "title", picture_title(run.scenario, title));
-    add_variable(text, "label_chars", static_cast<std::int64_t>(fates.label_chars));
-    add_variable(text, "served_count", fates.served);
-    add_variable(text, "queued_count", fates.queued);
-    add_variable(text, "refused_count", fates.refused);
-    add_variable(text, "full_count", fates.refusals[static_cast<std::size_t>(Refusal::full)]);
-    add_variable(text, "no_route_count",
-                 fates.refusals[static_cast<std::size_t>(Refusal::no_route)]);
-    add_variable(text, "no_level_count",
-                 fates.refusals[static_cast<std::size_t>(Refusal::no_such_level)]);
-    add_variable(text, "serving_count", fates.serving_ticks);
-    add_variable(text, "idle_count", fates.idle_ticks);
+        panelled
+            ? "# The picture of the same jobs under several rules of mlqlab, a panel each: "
+              "their sizes and data, then the script run.gp.\n"
+            : "# The picture of a run of mlqlab: its sizes and data, then the script run.gp.\n";
+    add_variable(text, "ticks", first.scenario.tick_count);
+    add_variable(text, "levels", first.scenario.level_count);
+    add_variable(text, "capacity", first.scenario.capacity);
+    add_variable(text, "longest", longest);
+    add_words(text, "title", picture_title(first.scenario, title));
+    add_variable(text, "label_chars", static_cast<std::int64_t>(all.label_chars));
+    add_counts(text, all, "");
     // The refusals' words, as the table and the figures say them, for the key.
     for (const auto& [name, refusal] :
          {std::pair{"full_word", Refusal::full}, std::pair{"no_route_word", Refusal::no_route},
@@ -307,12 +375,33 @@ std::string gnuplot_input(const Run& run, std::string_view title) {
     }
     std::snprintf(hex.data(), hex.size(), "0x%06X", static_cast<unsigned>(refusal_colour));
     text.append("]\nrefusal_tone = ").append(hex.data()).append("\n");
-    add_used(text, run);
-    add_jobs(text, run, served);
-    add_dispatches(text, run);
-    add_queues(text, run);
+    add_used(text, first);
+    add_jobs(text, first);
+    const std::vector<std::size_t> shown = shown_queues(runs);
+    if (panelled) {
+        // A panel for each rule, in the order given: its rule, its counts and its blocks, each
+        // name ending in "_" and the panel's number.
+        add_variable(text, "panels", std::ssize(runs));
+    }
+    for (std::size_t index = 0; index < runs.size(); ++index) {
+        std::string suffix;
+        if (panelled) {
+            suffix += '_';
+            add(suffix, static_cast<std::int64_t>(index + 1));
+            add_words(text, "rule" + suffix, rule_name(runs[index].rule));
+            add_counts(text, fates[index], suffix);
+        }
+        add_fates(text, runs[index], served[index], suffix);
+        add_dispatches(text, runs[index], suffix);
+        add_queue_lengths(text, runs[index], shown, suffix);
+    }
+    add_queue_names(text, shown, first.scenario.level_count);
     text += run_script;
     return text;
+}
+
+std::string gnuplot_input(const Run& run, std::string_view title) {
+    return gnuplot_input(std::span<const Run>(&run, 1), title);
 }
 
 }  // namespace mlq

@@ -237,7 +237,12 @@ int told_failure(const GnuplotRun& finished, std::FILE* err) {
 }  // namespace
 
 int draw_picture(const Run& run, const std::string& path, std::FILE* err, std::string_view title) {
-    const std::string input = gnuplot_input(run, title);
+    return draw_picture(std::span<const Run>(&run, 1), path, err, title);
+}
+
+int draw_picture(std::span<const Run> runs, const std::string& path, std::FILE* err,
+                 std::string_view title) {
+    const std::string input = gnuplot_input(runs, title);
     const std::string named = "--svg=" + path;
     GnuplotRun finished;
     if (const int error = run_gnuplot(input, finished)) {
@@ -249,7 +254,7 @@ int draw_picture(const Run& run, const std::string& path, std::FILE* err, std::s
     if (const int failed = told_failure(finished, err)) {
         return failed;
     }
-    name_picture(finished.picture, picture_title(run.scenario, title));
+    name_picture(finished.picture, picture_title(runs.front().scenario, title));
     // Only now, with the picture whole, is FILE opened: as any program opens its output, so that
     // the system follows a link, writes through a device or a FIFO, keeps the mode of a file it
     // truncates and gives a new one what the umask leaves of rw-rw-rw-.

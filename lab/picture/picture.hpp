@@ -1,9 +1,10 @@
 #pragma once
 
-// The picture of a recorded run: its gnuplot input, and the picture itself drawn by gnuplot into
-// a file.
+// The picture of a recorded run, or of the same jobs recorded under several rules, a panel
+// each: its gnuplot input, and the picture itself drawn by gnuplot into a file.
 
 #include <cstdio>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,13 @@ std::string picture_title(const Scenario& scenario, std::string_view given = {})
 // its data as inline blocks, then run_script. Memory for it runs out as operator new fails.
 std::string gnuplot_input(const Run& run, std::string_view title = {});
 
+// The same for the runs of one scenario under several rules (one or more; one draws as above):
+// one panel a run, in their order, each headed by its rule, on one axis of ticks, under one key
+// and one scale of the queues' lengths. The shared sizes come first, the key's counts summed
+// over the runs; then `panels`, and each panel's rule, counts and blocks, their names ending in
+// "_1", "_2" and so on.
+std::string gnuplot_input(std::span<const Run> runs, std::string_view title = {});
+
 // Draws `run` into the file `path`: gnuplot, found on PATH and started with posix_spawnp with
 // its default settings, reads the run's data and run_script on its standard input; once it has
 // drawn the whole picture, and only then, `path` is opened for writing (made with the
@@ -32,6 +40,11 @@ std::string gnuplot_input(const Run& run, std::string_view title = {});
 // written whole. The caller's signal handlers and mask are as they were. Memory for the picture
 // runs out as operator new fails. Its title is picture_title's.
 int draw_picture(const Run& run, const std::string& path, std::FILE* err,
+                 std::string_view title = {});
+
+// Draws the runs of one scenario under several rules into `path`, a panel each, as
+// gnuplot_input(runs) says, and as draw_picture(run) does in every other way.
+int draw_picture(std::span<const Run> runs, const std::string& path, std::FILE* err,
                  std::string_view title = {});
 
 }  // namespace mlq

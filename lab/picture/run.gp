@@ -5,6 +5,12 @@
 # ever holds a job, with its length after each tick. The SVG goes to standard output and scales
 # to the window showing it.
 #
+# The same jobs under several rules are drawn as a panel each, one below the other, each headed
+# by its rule: the input then sets `panels`, and each panel's rule, counts and blocks end in "_1",
+# "_2" and so on ($served_2, served_count_2, rule_2), while the counts without a number are all
+# the panels' together, for the key. Every panel has the same rows, axis of ticks, strips and
+# scale of lengths, so that the panels line up and compare at a glance; there is one key.
+#
 # Every size and font is given, so that the same data give the same bytes. Each class has a hue
 # (tones, four a class, lightest first) and a marker shape of its own, drawn white on its jobs'
 # bars. Within a class the levels that the run uses take the class's tones in turn, so that up
@@ -14,6 +20,12 @@
 # dispatch's mark. The key draws each of its samples with the chart's own plots, so that it
 # shows exactly what the chart shows. Only the data that are there are plotted, so that an
 # empty block (no refusal, no queue ever holding a job) draws quietly.
+
+# One panel unless the input says more; a panel's names end in its suffix.
+if (!exists("panels")) {
+    panels = 1
+}
+suffix(p) = panels > 1 ? sprintf("_%d", p) : ""
 
 # The hatchings, gnuplot's fill patterns, drawn white over a tone.
 hatchings = "4 5 1 6 7"
@@ -50,11 +62,11 @@ no_level_mark = 1
 served_mark = 9
 idle_mark = 8
 
-# The strips reach up to the capacity when that is near the longest queue; it is drawn only
-# then.
-panel_top = capacity >= 0 && capacity <= longest + 4 ? capacity : longest
-capacity_shown = capacity >= 0 && capacity <= panel_top
-strip_scale = 0.75 / (panel_top > 0 ? panel_top : 1)
+# The strips reach up to the capacity when that is near the longest queue (of any panel); it is
+# drawn only then.
+strip_top = capacity >= 0 && capacity <= longest + 4 ? capacity : longest
+capacity_shown = capacity >= 0 && capacity <= strip_top
+strip_scale = 0.75 / (strip_top > 0 ? strip_top : 1)
 
 # The labels of the jobs lie left of the timeline, as wide as the longest of them. Rows are
 # 13 to 19 pixels high: smaller with more jobs, down to what keeps a 10-pixel label readable,
@@ -71,8 +83,8 @@ tick_px = width * (right - left) / (ticks + 1.1)
 dispatch_size = tick_px >= 9 ? 0.9 : tick_px / 10.0
 # Each dispatch that served a job is joined by a line to the end of that job's bar, a fainter
 # one where the dispatches are closer than 20 pixels, so that many of them do not cover the
-# chart.
-dispatches_apart = ticks * tick_px >= 20 * (serving_count + idle_count)
+# chart. Every panel dispatches on the same ticks.
+dispatches_apart = ticks * tick_px >= 20 * (serving_count + idle_count) / panels
 dispatch_line_width = dispatches_apart ? "0.8" : "0.6"
 dispatch_line_colour = dispatches_apart ? "#C4C4C4" : "#DCDCDC"
 
@@ -136,17 +148,25 @@ key_text_x(e) = key_left + key_column(e) * key_column_px + key_column_px - key_s
 key_sample_x(e) = key_text_x(e) + 12
 key_row_px = 20
 
-# Heights in pixels: the title and key, the timeline (its rows and the dispatches' band), the
-# gap with its tick labels, the strips of the queues, and the labels below them.
+# Heights in pixels: the title and key; then each panel: its heading (when there are several),
+# the timeline (its rows and the dispatches' band), the gap with its tick labels, the strips of
+# the queues, and the labels below them. Each panel is as high as a picture of one rule would
+# make it, rows of 13 to 19 pixels as above, so that every panel reads as well as one alone:
+# the picture grows by a panel a rule.
 strip_px = queue_count == 0 ? 60 : (queue_count <= 4 ? 40 : (queue_count <= 8 ? 30 : 24))
 key_top_px = 14 + 18 * title_lines
 top_px = key_top_px + key_row_px * key_rows + 10
+heading_px = panels > 1 ? 36 : 0
 gap_px = 70
-panel_px = queue_count == 0 ? 60 : strip_px * queue_count
+strips_px = queue_count == 0 ? 60 : strip_px * queue_count
 bottom_px = 56
 timeline_px = row * (ticks + 1.6)  # the rows of the yrange below
-height = int(top_px + timeline_px + gap_px + panel_px + bottom_px)
+panel_px = heading_px + timeline_px + gap_px + strips_px + bottom_px
+height = int(top_px + timeline_px + gap_px + strips_px + bottom_px + \
+    (panels - 1) * panel_px + panels * heading_px)
 at(px) = 1.0 - px / (1.0 * height)   # a height from the top, as a fraction of the screen
+# Where panel p's timeline starts, from the top.
+timeline_top(p) = top_px + (p - 1) * panel_px + heading_px
 label_font_spec = sprintf(",%d", label_font)
 
 set encoding utf8
@@ -279,98 +299,120 @@ if (last_regular < last_tick) {
 set border 2 lc rgb outline
 set arrow 1 from graph 0, graph 0 to first last_tick, graph 0 nohead lc rgb outline lw 1 front
 
-# The timeline, job 0 at the top.
-set tmargin at screen at(top_px)
-set bmargin at screen at(top_px + timeline_px)
-set yrange [ticks + 1:-0.6]
-set ytics scale 0 nomirror font label_font_spec
-set xlabel "tick" offset 0,0.5
-timeline = '$jobs using (NaN):1:ytic(4) notitle'
-if (served_count > 0) {
-    timeline = timeline . ', $served using 5:(band - 0.4):(0):($1 + half - band + 0.4) ' . \
-        sprintf('with vectors nohead lw %s dt solid lc rgb "%s" notitle', \
-        dispatch_line_width, dispatch_line_colour)
-}
-if (serving_count > 0) {
-    timeline = timeline . ', $serving using 1:(band) with points pt served_mark ' . \
-        'ps dispatch_size lc rgb outline notitle'
-}
-if (idle_count > 0) {
-    timeline = timeline . ', $idle using 1:(band) with points pt idle_mark ps dispatch_size ' . \
-        'lw 1.5 lc rgb outline notitle'
-}
-if (served_count > 0) {
-    timeline = timeline . ', $served using (($4+$5)/2):1:(bar_half($5-$4)):(half):' . \
-        '(shade($2,$3)) with boxxyerror fs solid 1 border lc rgb outline lw 0.5 ' . \
-        'lc rgb variable dt solid notitle, ' . \
-        'for [h=1:words(hatchings)] $served using (hatching($2,$3) == h ? ($4+$5)/2 : NaN):1:' . \
-        '(bar_half($5-$4)):(half) with boxxyerror fs transparent pattern pattern(h) noborder ' . \
-        'lc rgb "white" notitle, ' . \
-        '$served using (carries_marker($5-$4) ? ($4+$5)/2 : NaN):1:(class_marker($2)) ' . \
-        'with points pt variable ps marker_size lc rgb "white" notitle'
-}
-if (queued_count > 0) {
-    timeline = timeline . ', $queued using (($4+run_end)/2):1:((run_end-$4)/2):(half):' . \
-        '(shade($2,$3)) with boxxyerror fs solid 1 border lc rgb outline lw 0.5 ' . \
-        'lc rgb variable dt solid notitle, ' . \
-        'for [h=1:words(hatchings)] $queued using (hatching($2,$3) == h ? ($4+run_end)/2 : ' . \
-        'NaN):1:((run_end-$4)/2):(half) with boxxyerror fs transparent pattern pattern(h) ' . \
-        'noborder lc rgb "white" notitle, ' . \
-        '$queued using (run_end):1:(arrow_px / tick_px):(0) with vectors ' . \
-        arrow_head . ' notitle, ' . \
-        '$queued using (carries_marker(run_end-$4) ? ($4+run_end)/2 : NaN):1:' . \
-        '(class_marker($2)) with points pt variable ps marker_size lc rgb "white" notitle'
-}
-if (full_count > 0) {
-    timeline = timeline . ', $refused using 4:($5 == 1 ? $1 : NaN) with points ' . \
-        'pt full_mark ps 1.3 lw 2.5 lc rgb outline dt solid notitle'
-}
-if (no_route_count > 0) {
-    timeline = timeline . ', $refused using 4:($5 == 2 ? $1 : NaN) with points ' . \
-        'pt no_route_mark ps 1.3 lw 2 lc rgb refusal_tone dt solid notitle'
-}
-if (no_level_count > 0) {
-    timeline = timeline . ', $refused using 4:($5 == 3 ? $1 : NaN) with points ' . \
-        'pt no_level_mark ps 1.4 lw 2 lc rgb outline dt solid notitle'
-}
-eval 'plot ' . timeline
-
-# The queues, on the same ticks, a strip each, the first at the top; each strip is 0 to
-# panel_top jobs high, its bars the length after each tick.
+# The queues' strips: one a queue, the first at the top, in every panel alike.
 base(q) = queue_count - q
 strip(q) = sprintf("class %s level %s", word(queue_classes, q), word(queue_levels, q))
 strip_class(q) = word(queue_classes, q) + 0
 strip_level(q) = word(queue_levels, q) + 0
-set tmargin at screen at(top_px + timeline_px + gap_px)
-set bmargin at screen at(top_px + timeline_px + gap_px + panel_px)
-set yrange [-0.1:(queue_count > 0 ? queue_count : 1)]
-set xlabel sprintf("tick     (each strip: a queue's length, 0 to %d jobs, once the tick's " . \
-    "offer and service are done)", panel_top) offset 0,0.5
-if (queue_count == 0) {
+
+do for [p = 1:panels] {
+    # This panel's blocks, and its counts: only the data that are there are plotted.
+    S = suffix(p)
+    here_served = value("served_count" . S)
+    here_queued = value("queued_count" . S)
+    here_full = value("full_count" . S)
+    here_no_route = value("no_route_count" . S)
+    here_no_level = value("no_level_count" . S)
+    here_serving = value("serving_count" . S)
+    here_idle = value("idle_count" . S)
+    top = timeline_top(p)
+
+    # The timeline, job 0 at the top, headed by its rule when there are several.
+    if (panels > 1) {
+        set label 2 sprintf("rule %s", value("rule" . S)) at screen 12.0 / width, \
+            screen at(top - 14) left font ",14" tc rgb "black"
+    }
+    set tmargin at screen at(top)
+    set bmargin at screen at(top + timeline_px)
+    set yrange [ticks + 1:-0.6]
+    set ytics autofreq scale 0 nomirror font label_font_spec
     set xlabel "tick" offset 0,0.5
-    unset ytics
-    set label 1 "no queue held a job after any tick" at graph 0.5, 0.6 center font ",12"
-    plot 0 with lines lw 1 lc rgb "#BBBBBB" notitle
-} else {
-    tics = ""
-    do for [q = 1:queue_count] {
-        tics = tics . sprintf('%s"%s" %g', q == 1 ? "" : ", ", strip(q), base(q) + 0.4)
+    timeline = '$jobs using (NaN):1:ytic(4) notitle'
+    if (here_served > 0) {
+        timeline = timeline . ', $served' . S . ' using 5:(band - 0.4):(0):' . \
+            '($1 + half - band + 0.4) ' . \
+            sprintf('with vectors nohead lw %s dt solid lc rgb "%s" notitle', \
+            dispatch_line_width, dispatch_line_colour)
     }
-    eval 'set ytics scale 0 nomirror font ",11" (' . tics . ')'
-    strip_box = '$queues index (q-1) using (%s($2 > 0 ? ($1 + strip_end($1)) / 2 : NaN)):' . \
-        '(base(q) + $2 * strip_scale / 2):((strip_end($1) - $1) / 2):($2 * strip_scale / 2) ' . \
-        'with boxxyerror '
-    panel = 'for [q=1:queue_count] base(q) with lines lw 1 lc rgb "#BBBBBB" notitle, ' . \
-        'for [q=1:queue_count] ' . sprintf(strip_box, '') . 'fs solid 1 noborder ' . \
-        'lc rgb shade(strip_class(q), strip_level(q)) title "queue of " . strip(q), ' . \
-        'for [q=1:queue_count] ' . \
-        sprintf(strip_box, 'hatching(strip_class(q), strip_level(q)) == 0 ? NaN : ') . \
-        'fs transparent pattern pattern(hatching(strip_class(q), strip_level(q)) + ' . \
-        '(hatching(strip_class(q), strip_level(q)) == 0)) noborder lc rgb "white" notitle'
-    if (capacity_shown) {
-        panel = panel . ', for [q=1:queue_count] base(q) + capacity * strip_scale with lines ' . \
-            'lw 1.5 dt (6,3) lc rgb outline notitle'
+    if (here_serving > 0) {
+        timeline = timeline . ', $serving' . S . ' using 1:(band) with points pt served_mark ' . \
+            'ps dispatch_size lc rgb outline notitle'
     }
-    eval 'plot ' . panel
+    if (here_idle > 0) {
+        timeline = timeline . ', $idle' . S . ' using 1:(band) with points pt idle_mark ' . \
+            'ps dispatch_size lw 1.5 lc rgb outline notitle'
+    }
+    if (here_served > 0) {
+        timeline = timeline . ', $served' . S . ' using (($4+$5)/2):1:(bar_half($5-$4)):' . \
+            '(half):(shade($2,$3)) with boxxyerror fs solid 1 border lc rgb outline lw 0.5 ' . \
+            'lc rgb variable dt solid notitle, ' . \
+            'for [h=1:words(hatchings)] $served' . S . ' using (hatching($2,$3) == h ? ' . \
+            '($4+$5)/2 : NaN):1:(bar_half($5-$4)):(half) with boxxyerror fs transparent ' . \
+            'pattern pattern(h) noborder lc rgb "white" notitle, ' . \
+            '$served' . S . ' using (carries_marker($5-$4) ? ($4+$5)/2 : NaN):1:' . \
+            '(class_marker($2)) with points pt variable ps marker_size lc rgb "white" notitle'
+    }
+    if (here_queued > 0) {
+        timeline = timeline . ', $queued' . S . ' using (($4+run_end)/2):1:' . \
+            '((run_end-$4)/2):(half):(shade($2,$3)) with boxxyerror fs solid 1 border ' . \
+            'lc rgb outline lw 0.5 lc rgb variable dt solid notitle, ' . \
+            'for [h=1:words(hatchings)] $queued' . S . ' using (hatching($2,$3) == h ? ' . \
+            '($4+run_end)/2 : NaN):1:((run_end-$4)/2):(half) with boxxyerror fs transparent ' . \
+            'pattern pattern(h) noborder lc rgb "white" notitle, ' . \
+            '$queued' . S . ' using (run_end):1:(arrow_px / tick_px):(0) with vectors ' . \
+            arrow_head . ' notitle, ' . \
+            '$queued' . S . ' using (carries_marker(run_end-$4) ? ($4+run_end)/2 : NaN):1:' . \
+            '(class_marker($2)) with points pt variable ps marker_size lc rgb "white" notitle'
+    }
+    if (here_full > 0) {
+        timeline = timeline . ', $refused' . S . ' using 4:($5 == 1 ? $1 : NaN) with points ' . \
+            'pt full_mark ps 1.3 lw 2.5 lc rgb outline dt solid notitle'
+    }
+    if (here_no_route > 0) {
+        timeline = timeline . ', $refused' . S . ' using 4:($5 == 2 ? $1 : NaN) with points ' . \
+            'pt no_route_mark ps 1.3 lw 2 lc rgb refusal_tone dt solid notitle'
+    }
+    if (here_no_level > 0) {
+        timeline = timeline . ', $refused' . S . ' using 4:($5 == 3 ? $1 : NaN) with points ' . \
+            'pt no_level_mark ps 1.4 lw 2 lc rgb outline dt solid notitle'
+    }
+    eval 'plot ' . timeline
+    unset label 2
+
+    # The queues, on the same ticks; each strip is 0 to strip_top jobs high, its bars the
+    # length after each tick.
+    set tmargin at screen at(top + timeline_px + gap_px)
+    set bmargin at screen at(top + timeline_px + gap_px + strips_px)
+    set yrange [-0.1:(queue_count > 0 ? queue_count : 1)]
+    set xlabel sprintf("tick     (each strip: a queue's length, 0 to %d jobs, once the " . \
+        "tick's offer and service are done)", strip_top) offset 0,0.5
+    if (queue_count == 0) {
+        set xlabel "tick" offset 0,0.5
+        unset ytics
+        set label 1 "no queue held a job after any tick" at graph 0.5, 0.6 center font ",12"
+        plot 0 with lines lw 1 lc rgb "#BBBBBB" notitle
+        unset label 1
+    } else {
+        tics = ""
+        do for [q = 1:queue_count] {
+            tics = tics . sprintf('%s"%s" %g', q == 1 ? "" : ", ", strip(q), base(q) + 0.4)
+        }
+        eval 'set ytics scale 0 nomirror font ",11" (' . tics . ')'
+        strip_box = '$queues' . S . ' index (q-1) using (%s($2 > 0 ? ' . \
+            '($1 + strip_end($1)) / 2 : NaN)):(base(q) + $2 * strip_scale / 2):' . \
+            '((strip_end($1) - $1) / 2):($2 * strip_scale / 2) with boxxyerror '
+        strips = 'for [q=1:queue_count] base(q) with lines lw 1 lc rgb "#BBBBBB" notitle, ' . \
+            'for [q=1:queue_count] ' . sprintf(strip_box, '') . 'fs solid 1 noborder ' . \
+            'lc rgb shade(strip_class(q), strip_level(q)) title "queue of " . strip(q), ' . \
+            'for [q=1:queue_count] ' . \
+            sprintf(strip_box, 'hatching(strip_class(q), strip_level(q)) == 0 ? NaN : ') . \
+            'fs transparent pattern pattern(hatching(strip_class(q), strip_level(q)) + ' . \
+            '(hatching(strip_class(q), strip_level(q)) == 0)) noborder lc rgb "white" notitle'
+        if (capacity_shown) {
+            strips = strips . ', for [q=1:queue_count] base(q) + capacity * strip_scale ' . \
+                'with lines lw 1.5 dt (6,3) lc rgb outline notitle'
+        }
+        eval 'plot ' . strips
+    }
 }
 unset multiplot
