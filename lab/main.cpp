@@ -37,7 +37,7 @@ std::string rule_list(const std::vector<mlq::Rule>& rules) {
 }
 
 // Why `options` asks for rules that its view cannot show, or nullptr: the report is mlqsim's,
-// under its own rule, and only the tables put several rules side by side.
+// under its own rule, and only the tables and the terminal view show several rules.
 const char* rules_refused(const mlq::LabOptions& options) {
     if (options.help || options.version) {
         return nullptr;
@@ -47,11 +47,12 @@ const char* rules_refused(const mlq::LabOptions& options) {
         return "the report is mlqsim's, under its own rule; give --rule with --table, "
                "--figures, --svg, --gnuplot, --step or --quiz";
     }
-    const bool tabled =
-        options.output == mlq::LabOutput::table || options.output == mlq::LabOutput::figures;
-    if (options.rules.size() > 1 && !tabled) {
-        return "rules side by side are shown by --table and --figures; give --svg, --gnuplot, "
-               "--step or --quiz one rule";
+    const bool several_shown = options.output == mlq::LabOutput::table ||
+                               options.output == mlq::LabOutput::figures ||
+                               options.output == mlq::LabOutput::step;
+    if (options.rules.size() > 1 && !several_shown) {
+        return "several rules are shown by --table, --figures and --step; give --svg, "
+               "--gnuplot or --quiz one rule";
     }
     return nullptr;
 }
@@ -104,8 +105,12 @@ int write_view(const mlq::LabOptions& options, const mlq::Run& run) {
     return 0;
 }
 
-// Writes the table or the figures of the same jobs under each rule of `runs`, side by side.
+// Writes the table or the figures of the same jobs under each rule of `runs`, side by side, or
+// shows them in the terminal, one rule at a time.
 int write_side_by_side(const mlq::LabOptions& options, const std::vector<mlq::Run>& runs) {
+    if (options.output == mlq::LabOutput::step) {
+        return mlq::run_step(runs, stderr, options.title, options.question);
+    }
     if (options.output == mlq::LabOutput::table) {
         return written_out(mlq::write_rules_table(runs, options.format, stdout));
     }

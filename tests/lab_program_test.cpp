@@ -244,16 +244,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "--table, --figures, --svg, --gnuplot, --step or --quiz"},
         BadInput{"RulesSideBySideInThePicture",
                  {"--rule=oldest,reset", "--gnuplot"},
-                 "--rule=oldest,reset: rules side by side are shown by --table and --figures; "
-                 "give --svg, --gnuplot, --step or --quiz one rule"},
-        BadInput{"RulesSideBySideInTheTerminal",
-                 {"--step", "--rule=reset,per-class"},
-                 "--rule=reset,per-class: rules side by side are shown by --table and --figures; "
-                 "give --svg, --gnuplot, --step or --quiz one rule"},
+                 "--rule=oldest,reset: several rules are shown by --table, --figures and "
+                 "--step; give --svg, --gnuplot or --quiz one rule"},
         BadInput{"RulesSideBySideInTheQuiz",
                  {"--quiz", "--rule=reset,lowest"},
-                 "--rule=reset,lowest: rules side by side are shown by --table and --figures; "
-                 "give --svg, --gnuplot, --step or --quiz one rule"},
+                 "--rule=reset,lowest: several rules are shown by --table, --figures and "
+                 "--step; give --svg, --gnuplot or --quiz one rule"},
         BadInput{"ValueToAFlag", {"--table=yes"}, "--table=yes: this option takes no value"},
         BadInput{"ValueToAShortenedFlag", {"--tab=yes"}, "--tab=yes: this option takes no value"},
         BadInput{

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <initializer_list>
+#include <span>
 #include <string_view>
 
 #include "lab/record/reason.hpp"
+#include "lab/record/rule.hpp"
 
 namespace mlq {
 
@@ -339,9 +341,21 @@ ScreenLine said_line(const StepView& view) {
     return said;
 }
 
-ScreenLine key_line(const StepView& view) {
+// The line of keys. With several rules it has the rule's key too, after quitting; as it then
+// holds more than 80 columns take, the keys that do not fit `width` whole are left off, from the
+// last, rather than one of them cut inside its words.
+ScreenLine key_line(const StepView& view, std::size_t rule_count = 1, int width = 0) {
     ScreenLine keys;
-    const auto key = [&keys](const char* name, const char* what) {
+    const bool several = rule_count > 1;
+    const auto room = static_cast<std::size_t>(std::max(width, 0));
+    bool full = false;
+    const auto key = [&](const char* name, const char* what) {
+        const std::size_t more =
+            (keys.empty() ? 0 : 2) + std::string_view(name).size() + std::string_view(what).size();
+        full = full || (several && !keys.empty() && length_of(keys) + more > room);
+        if (full) {
+            return;
+        }
         if (!keys.empty()) {
             add(keys, "  ");
         }
@@ -358,6 +372,9 @@ ScreenLine key_line(const StepView& view) {
     }
     // Quitting first, so that a narrow screen still shows it.
     key("q", " quit");
+    if (several) {
+        key(rule_count == 2 ? "r" : "r/R", " rule");
+    }
     key("Right/Left", view.whole ? " tick" : " step");
     key("w", view.whole ? " two steps" : " whole ticks");
     key("a", view.all_classes ? " used classes" : " all classes");
@@ -418,6 +435,10 @@ int class_rows(const StepScreen& screen, int height) {
 }
 
 void fit_step(const Run& run, int width, StepView* view) {
+    fit_step(std::span<const Run>(&run, 1), width, view);
+}
+
+void fit_step(std::span<const Run> runs, int width, StepView* view) {
     if (view->fit.width == width) {
         return;
     }
@@ -433,12 +454,14 @@ void fit_step(const Run& run, int width, StepView* view) {
             std::max(fit.why_rows, static_cast<int>(wrap_words(reason, why_room(width)).size()));
         seen.push_back(reason);
     };
-    for (const TickRecord& tick : run.ticks) {
-        fit_reason(tick_reason(tick));
-        fit_reason(offer_reason(run, tick));
-        const std::int32_t offered = tick.place.class_number;
-        if (offered >= 1 && offered <= class_count) {
-            fit.reached[static_cast<std::size_t>(offered - 1)] = true;
+    for (const Run& run : runs) {
+        for (const TickRecord& tick : run.ticks) {
+            fit_reason(tick_reason(tick));
+            fit_reason(offer_reason(run, tick));
+            const std::int32_t offered = tick.place.class_number;
+            if (offered >= 1 && offered <= class_count) {
+                fit.reached[static_cast<std::size_t>(offered - 1)] = true;
+            }
         }
     }
     view->fit = fit;
@@ -539,10 +562,32 @@ void step_key(const Run& run, StepKey key, int rows, StepView* view) {
         case StepKey::classes:
             view->all_classes = !view->all_classes;
             break;
+        case StepKey::next_rule:
+        case StepKey::rule_before:
+            switch_rule(1, key == StepKey::next_rule, view);
+            break;
         case StepKey::quit:
             view->done = true;
             break;
     }
+}
+
+void step_key(std::span<const Run> runs, StepKey key, int rows, StepView* view) {
+    if (key == StepKey::next_rule || key == StepKey::rule_before) {
+        view->said.clear();
+        switch_rule(runs.size(), key == StepKey::next_rule, view);
+        return;
+    }
+    step_key(runs[view->rule], key, rows, view);
+}
+
+void switch_rule(std::size_t rule_count, bool forward, StepView* view) {
+    if (rule_count <= 1) {
+        view->said = "no other rule: --rule=reset,per-class plays the jobs under two";
+        return;
+    }
+    view->rule =
+        forward ? (view->rule + 1) % rule_count : (view->rule + rule_count - 1) % rule_count;
 }
 
 void step_digit(const Run& run, char digit, StepView* view) {
@@ -563,12 +608,19 @@ void clamp_scroll(const StepScreen& screen, int height, StepView* view) {
     view->scroll = std::clamp(view->scroll, 0, std::max(0, lines - rows));
 }
 
-StepScreen step_screen(const Run& run, const StepView& view, int width) {
+namespace {
+
+// The screen of `run` with `fit`, and, where several rules are shown, the line naming the rule
+// above the tick and the rule's key among the keys.
+StepScreen lay_out(const Run& run, const StepView& view, const StepFit& fit, int width,
+                   const ScreenLine* rule_shown, std::size_t rule_count) {
     StepScreen screen;
     const TickRecord& tick = run.ticks[static_cast<std::size_t>(view.tick)];
     const bool service = view.service || view.whole;
-    const StepFit fit = fit_for(run, view, width);
     screen.top = top_lines(run, tick, service, view.whole, fit, width);
+    if (rule_shown != nullptr) {
+        screen.top.insert(screen.top.begin(), *rule_shown);
+    }
     // A scenario file's title and question, the same on every tick, head the screen.
     std::vector<ScreenLine> texts(view.title.empty() ? 0 : 1, {Span{view.title, Ink::heading, 0}});
     for (std::string_view rest = view.question; !rest.empty();) {
@@ -594,8 +646,46 @@ StepScreen step_screen(const Run& run, const StepView& view, int width) {
         screen.classes.push_back(std::move(none));
     }
     screen.said = said_line(view);
-    screen.keys = key_line(view);
+    screen.keys = key_line(view, rule_count, width);
     return screen;
+}
+
+}  // namespace
+
+StepScreen step_screen(const Run& run, const StepView& view, int width) {
+    return lay_out(run, view, fit_for(run, view, width), width, nullptr, 1);
+}
+
+ScreenLine shown_rule_line(std::span<const Run> runs, std::size_t shown) {
+    ScreenLine line;
+    add(line, "rule ", Ink::label);
+    add(line, std::string(rule_name(runs[shown].rule)), Ink::heading);
+    add(line, concat({", ", std::to_string(shown + 1), " of ", std::to_string(runs.size())}));
+    if (runs.size() > 1) {
+        add(line, "  ");
+        add(line, "r", Ink::label);
+        add(line, concat({" ", rule_name(runs[(shown + 1) % runs.size()].rule)}));
+    }
+    if (runs.size() > 2) {
+        add(line, "  ");
+        add(line, "R", Ink::label);
+        add(line, concat({" ", rule_name(runs[(shown + runs.size() - 1) % runs.size()].rule)}));
+    }
+    return line;
+}
+
+StepScreen step_screen(std::span<const Run> runs, const StepView& view, int width) {
+    StepFit fit = view.fit;
+    if (fit.width != width) {
+        StepView fitted;
+        fit_step(runs, width, &fitted);
+        fit = fitted.fit;
+    }
+    if (runs.size() == 1) {
+        return lay_out(runs[0], view, fit, width, nullptr, 1);
+    }
+    const ScreenLine rule_shown = shown_rule_line(runs, view.rule);
+    return lay_out(runs[view.rule], view, fit, width, &rule_shown, runs.size());
 }
 
 ScreenLine rule_line(const StepScreen& screen, const StepView& view, int width, int height) {
