@@ -373,6 +373,18 @@ INSTANTIATE_TEST_SUITE_P(
         Played{"ClassesJustDoNotFit", {"--step"}, 80, 19, {{{}, "default-tick-0-80x19"}}},
         // At the least width, a full queue's box still holds all its jobs.
         Played{"FullBoxAt40Columns", {"--step"}, 40, 24, {{{"1", "6", "g"}, "narrow-tick-16"}}},
+        // The same jobs under two rules: the top line names the rule shown, and r switches
+        // to the other at the same tick and step, where it served another job; R, and r
+        // from the last, go back. The line of keys names r, leaving off what does not fit.
+        Played{"TwoRules",
+               {"--step", "--ticks=24", "--jobs=2:1,2:2,1:1,2:2", "--rule=reset,per-class"},
+               80,
+               24,
+               {{{"8", "g", "Right"}, "rules-reset-tick-8-service"},
+                {{"r"}, "rules-per-class-tick-8-service"},
+                {{"R"}, "rules-reset-tick-8-service"},
+                {{"r", "r"}, "rules-reset-tick-8-service"},
+                {{"r", "Left"}, "rules-per-class-tick-8"}}},
         // A kind with no route: refused, no class drawn, and nothing for the dispatcher.
         Played{"NoRoute",
                {"--step", "--jobs=7"},
