@@ -765,9 +765,9 @@ TEST(StepRules, ShowTheRunOfTheRuleShown) {
 // The layout holds still from rule to rule: on every tick and step, at every width, each rule's
 // screen has as many lines above the classes, and as many lines of classes, as the others'. The
 // rules' reasons differ in length, so that at some widths one rule alone would need a "why" area
-// of another height than another's.
+// of another height than another's; reset's, the longest, come last.
 TEST(StepRules, KeepTheLayoutAcrossASwitch) {
-    const std::span<const mlq::Run> runs = first_rules(3);
+    const std::vector<mlq::Run> runs(rule_runs().rbegin(), rule_runs().rend());
     bool heights_differ = false;
     for (int width = mlq::step_min_width; width <= 200; ++width) {
         std::vector<int> alone;
