@@ -385,6 +385,14 @@ INSTANTIATE_TEST_SUITE_P(
                 {{"R"}, "rules-reset-tick-8-service"},
                 {{"r", "r"}, "rules-reset-tick-8-service"},
                 {{"r", "Left"}, "rules-per-class-tick-8"}}},
+        // Wide enough for two, the rule shown stands on the left and the next on the right; r
+        // swaps them.
+        Played{"TwoRulesSideBySide",
+               {"--step", "--ticks=24", "--jobs=2:1,2:2,1:1,2:2", "--rule=reset,per-class"},
+               163,
+               24,
+               {{{"8", "g", "Right"}, "rules-side-by-side-tick-8-service"},
+                {{"r"}, "rules-side-by-side-swapped"}}},
         // A kind with no route: refused, no class drawn, and nothing for the dispatcher.
         Played{"NoRoute",
                {"--step", "--jobs=7"},

@@ -762,29 +762,33 @@ TEST(StepRules, ShowTheRunOfTheRuleShown) {
               std::string::npos);
 }
 
-// The layout holds still from rule to rule: on every tick and step, at every width, each rule's
-// screen has as many lines above the classes, and as many lines of classes, as the others'. The
-// rules' reasons differ in length, so that at some widths one rule alone would need a "why" area
-// of another height than another's; reset's, the longest, come last.
+// The layout holds still from rule to rule: at every width, on every tick and step and under
+// each rule, the screen has as many lines above the classes, and as many lines of classes; up to
+// the width of two side by side, the "why" area is as high as the highest that one rule alone
+// needs. The rules' reasons differ in length, so that at some widths one rule alone would need a
+// "why" area of another height than another's; reset's, the longest, come last.
 TEST(StepRules, KeepTheLayoutAcrossASwitch) {
     const std::vector<mlq::Run> runs(rule_runs().rbegin(), rule_runs().rend());
     bool heights_differ = false;
     for (int width = mlq::step_min_width; width <= 200; ++width) {
-        std::vector<int> alone;
-        for (const mlq::Run& run : runs) {
-            mlq::StepView fitted;
-            mlq::fit_step(run, width, &fitted);
-            alone.push_back(fitted.fit.why_rows);
-        }
         mlq::StepView fitted;
         mlq::fit_step(runs, width, &fitted);
-        EXPECT_EQ(fitted.fit.why_rows, *std::max_element(alone.begin(), alone.end())) << width;
-        heights_differ = heights_differ || std::adjacent_find(alone.begin(), alone.end(),
-                                                              std::not_equal_to<>()) != alone.end();
+        if (width < mlq::step_pair_width) {
+            std::vector<int> alone;
+            for (const mlq::Run& run : runs) {
+                mlq::StepView one;
+                mlq::fit_step(run, width, &one);
+                alone.push_back(one.fit.why_rows);
+            }
+            EXPECT_EQ(fitted.fit.why_rows, *std::max_element(alone.begin(), alone.end())) << width;
+            heights_differ =
+                heights_differ || std::adjacent_find(alone.begin(), alone.end(),
+                                                     std::not_equal_to<>()) != alone.end();
+        }
+        std::vector<std::size_t> top;
+        std::vector<std::size_t> classes;
         for (std::int32_t tick = 0; tick <= mlq::last_tick(runs[0]); ++tick) {
             for (const bool service : {false, true}) {
-                std::vector<std::size_t> top;
-                std::vector<std::size_t> classes;
                 for (std::size_t rule = 0; rule < runs.size(); ++rule) {
                     mlq::StepView view = fitted;
                     view.tick = tick;
@@ -799,14 +803,65 @@ TEST(StepRules, KeepTheLayoutAcrossASwitch) {
                     EXPECT_EQ(mlq::step_screen(runs, unfitted, width).top.size(),
                               screen.top.size());
                 }
-                EXPECT_EQ(std::count(top.begin(), top.end(), top[0]), std::ssize(top))
-                    << width << " at tick " << tick;
-                EXPECT_EQ(std::count(classes.begin(), classes.end(), classes[0]),
-                          std::ssize(classes));
             }
         }
+        EXPECT_EQ(std::count(top.begin(), top.end(), top[0]), std::ssize(top)) << width;
+        EXPECT_EQ(std::count(classes.begin(), classes.end(), classes[0]), std::ssize(classes))
+            << width;
     }
     EXPECT_TRUE(heights_differ);
+}
+
+// From step_pair_width columns on, the rule shown stands on the left and the next on the right,
+// each its own run's screen, a line between them at one column on every line; a column less
+// shows one rule.
+TEST(StepRules, StandSideBySideWhenWideEnough) {
+    const std::span<const mlq::Run> runs = first_rules(2);
+    mlq::StepView view;
+    view.tick = 8;
+    view.service = true;
+    EXPECT_EQ(text_of(mlq::step_screen(runs, view, mlq::step_pair_width - 1).top[0]),
+              "rule reset, 1 of 2  r per-class");
+    for (const int width : {mlq::step_pair_width, 200}) {
+        for (const std::size_t rule : {0U, 1U}) {
+            view.rule = rule;
+            const mlq::StepScreen screen = mlq::step_screen(runs, view, width);
+            const std::string rule_0 = "rule reset, 1 of 2";
+            const std::string rule_1 = "rule per-class, 2 of 2";
+            const std::string served_0 = "served  job 3 from class 2, level 2";
+            const std::string served_1 = "served  job 4 from class 2, level 1";
+            const std::string head = text_of(screen.top[0]);
+            const std::size_t line = head.find(mlq::box_left);
+            ASSERT_NE(line, std::string::npos) << head;
+            EXPECT_GE(line, 80U) << width;
+            const auto left = [&](std::size_t at) {
+                const std::string text = text_of(screen.top[at]).substr(0, line);
+                return text.substr(0, text.find_last_not_of(' ') + 1);
+            };
+            const auto right = [&](std::size_t at) {
+                return text_of(screen.top[at]).substr(line + 2);
+            };
+            EXPECT_EQ(left(0), rule == 0 ? rule_0 : rule_1);
+            EXPECT_EQ(right(0), rule == 0 ? rule_1 : rule_0);
+            EXPECT_EQ(left(3), rule == 0 ? served_0 : served_1);
+            EXPECT_EQ(right(3), rule == 0 ? served_1 : served_0);
+            std::vector<const mlq::ScreenLine*> lines;
+            for (const auto* part : {&screen.top, &screen.classes}) {
+                for (const mlq::ScreenLine& each : *part) {
+                    lines.push_back(&each);
+                }
+            }
+            for (const mlq::ScreenLine* each : lines) {
+                const std::string text = text_of(*each);
+                EXPECT_EQ(text.find(mlq::box_left, line - 1), line) << text;
+                EXPECT_LE(text.size(), static_cast<std::size_t>(width)) << text;
+            }
+            // Each half's classes are its rule's: the job served marked under each.
+            EXPECT_EQ(lines_with(screen.classes, "memory, job 3 served").size(), 1U);
+            EXPECT_EQ(lines_with(screen.classes, "memory, job 4 served").size(), 1U);
+            EXPECT_EQ(text_of(screen.classes[5]).find("memory, job 4 served") > line, rule == 0);
+        }
+    }
 }
 
 // With one rule the screen is the one run's, as ever: no line names the rule, the line of keys

@@ -118,6 +118,10 @@ struct StepScreen {
 constexpr int step_min_width = 40;
 constexpr int step_min_height = 8;
 
+// The narrowest terminal on which two rules' screens stand side by side: each as wide as the
+// classic terminal's 80 columns, so that their lines fit whole, and three columns between them.
+constexpr int step_pair_width = 163;
+
 // `text` wrapped at its words into lines of at most `room` characters (a word longer than that
 // is cut), with no last word alone on its line where the line before can give it company.
 std::vector<std::string> wrap_words(std::string_view text, std::size_t room);
@@ -130,7 +134,8 @@ void fit_step(const Run& run, int width, StepView* view);
 
 // Works out view->fit over every run of `runs` (the same jobs under several rules), unless it
 // is already for that width: the "why" area high enough for the longest reason of any of them,
-// and the classes that any of them reaches.
+// at the width each is shown in (half of `width` where two stand side by side), and the classes
+// that any of them reaches.
 void fit_step(std::span<const Run> runs, int width, StepView* view);
 
 // Applies `key` to `view`, the classes' window being `rows` lines high. Moving never leaves
@@ -165,7 +170,10 @@ ScreenLine shown_rule_line(std::span<const Run> runs, std::size_t shown);
 // The screen of runs[view.rule], one of `runs`, the same jobs under several rules: as
 // step_screen lays it out, with the fit worked out over all of `runs` (view.fit where that is
 // for `width`), and, where there are two or more, shown_rule_line above the tick and the rule's
-// keys in the line of keys. With one run it is step_screen's.
+// keys in the line of keys. With one run it is step_screen's. From step_pair_width columns on,
+// the next rule's screen stands on the right of it, each half as wide, a line between them, and
+// the rule's line of each names it alone; the title, the question, the word said and the keys
+// span both.
 StepScreen step_screen(std::span<const Run> runs, const StepView& view, int width);
 
 // The rule between the tick and the classes; when the classes do not fit in `height` rows, it
