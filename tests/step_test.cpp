@@ -730,8 +730,9 @@ TEST(StepRules, ShowTheRunOfTheRuleShown) {
     EXPECT_EQ(text_of(per_class.top[0]), "rule per-class, 2 of 2  r reset");
     EXPECT_EQ(text_of(per_class.top[3]), "served  job 4 from class 2, level 1");
     EXPECT_TRUE(text_of(per_class.top[1]).starts_with("tick 8 of 0 to 23: its service"));
-    for (const auto& [screen, run] :
-         {std::pair{&reset, &runs[0]}, std::pair{&per_class, &runs[1]}}) {
+    for (std::size_t rule = 0; rule < runs.size(); ++rule) {
+        const mlq::StepScreen* screen = rule == 0 ? &reset : &per_class;
+        const mlq::Run* run = &runs[rule];
         std::string why;
         for (std::size_t at = 4; at < screen->top.size(); ++at) {
             const std::string line = text_of(screen->top[at]);

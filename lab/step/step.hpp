@@ -2,7 +2,8 @@
 
 // mlqlab --step: a recorded run shown tick by tick in the terminal, so that any tick, the first,
 // the last or one far back, is shown at once; or the same jobs played under several rules, one
-// run a rule, shown one rule at a time, a key switching to another at the same tick and step.
+// run a rule, shown one rule at a time (two side by side on a wide screen), a key switching to
+// another at the same tick and step.
 // What a tick's screen says is laid out here as lines of text (step_screen), apart from the
 // terminal; run_step only draws those lines and reads keys.
 
@@ -101,7 +102,7 @@ enum class StepKey : std::uint8_t {
     whole,        // w: ticks shown whole, or in two steps again
     classes,      // a: every class, or only those the jobs reach again
     next_rule,    // r: the next rule's run, at the same tick and step (after the last, the first)
-    rule_before,  // R: the rule's before it (before the first, the last)
+    rule_before,  // R: the rule before it (before the first, the last)
     quit,         // q
 };
 
