@@ -375,12 +375,14 @@ INSTANTIATE_TEST_SUITE_P(
         Played{"FullBoxAt40Columns", {"--step"}, 40, 24, {{{"1", "6", "g"}, "narrow-tick-16"}}},
         // The same jobs under two rules: the top line names the rule shown, and r switches
         // to the other at the same tick and step, where it served another job; R, and r
-        // from the last, go back. The line of keys names r, leaving off what does not fit.
+        // from the last, go back. The line of keys names r, leaving off what does not fit. (The
+        // first keys are no arrow: one sent before the view has put the terminal in its keypad
+        // mode, as on a slow start, comes in the other mode's code.)
         Played{"TwoRules",
                {"--step", "--ticks=24", "--jobs=2:1,2:2,1:1,2:2", "--rule=reset,per-class"},
                80,
                24,
-               {{{"8", "g", "Right"}, "rules-reset-tick-8-service"},
+               {{{"8", "g", "Enter"}, "rules-reset-tick-8-service"},
                 {{"r"}, "rules-per-class-tick-8-service"},
                 {{"R"}, "rules-reset-tick-8-service"},
                 {{"r", "r"}, "rules-reset-tick-8-service"},
@@ -391,7 +393,7 @@ INSTANTIATE_TEST_SUITE_P(
                {"--step", "--ticks=24", "--jobs=2:1,2:2,1:1,2:2", "--rule=reset,per-class"},
                163,
                24,
-               {{{"8", "g", "Right"}, "rules-side-by-side-tick-8-service"},
+               {{{"8", "g", "Enter"}, "rules-side-by-side-tick-8-service"},
                 {{"r"}, "rules-side-by-side-swapped"}}},
         // A kind with no route: refused, no class drawn, and nothing for the dispatcher.
         Played{"NoRoute",
