@@ -37,7 +37,7 @@ std::string rule_list(const std::vector<mlq::Rule>& rules) {
 }
 
 // Why `options` asks for rules that its view cannot show, or nullptr: the report is mlqsim's,
-// under its own rule, and only the tables and the picture put several rules side by side.
+// under its own rule, while every other view shows any rule and several.
 const char* rules_refused(const mlq::LabOptions& options) {
     if (options.help || options.version) {
         return nullptr;
@@ -46,14 +46,6 @@ const char* rules_refused(const mlq::LabOptions& options) {
         (options.rules.size() > 1 || options.rules[0] != mlq::Rule::reset)) {
         return "the report is mlqsim's, under its own rule; give --rule with --table, "
                "--figures, --svg, --gnuplot, --step or --quiz";
-    }
-    const bool side_by_side =
-        options.output == mlq::LabOutput::table || options.output == mlq::LabOutput::figures ||
-        options.output == mlq::LabOutput::svg || options.output == mlq::LabOutput::gnuplot ||
-        options.output == mlq::LabOutput::quiz;
-    if (options.rules.size() > 1 && !side_by_side) {
-        return "rules side by side are shown by --table, --figures, --svg, --gnuplot and --quiz; "
-               "give --step one rule";
     }
     return nullptr;
 }
@@ -107,8 +99,11 @@ int write_view(const mlq::LabOptions& options, const mlq::Run& run) {
 }
 
 // Writes the table, the figures or the picture of the same jobs under each rule of `runs`, side
-// by side, or plays the quiz under each in turn.
+// by side, or shows them in the terminal, or plays the quiz, one rule at a time.
 int write_side_by_side(const mlq::LabOptions& options, const std::vector<mlq::Run>& runs) {
+    if (options.output == mlq::LabOutput::step) {
+        return mlq::run_step(runs, stderr, options.title, options.question);
+    }
     if (options.output == mlq::LabOutput::svg) {
         return mlq::draw_picture(runs, options.svg_path, stderr, options.title);
     }

@@ -242,10 +242,6 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--rule=per-class"},
                  "--rule=per-class: the report is mlqsim's, under its own rule; give --rule with "
                  "--table, --figures, --svg, --gnuplot, --step or --quiz"},
-        BadInput{"RulesSideBySideInTheTerminal",
-                 {"--step", "--rule=reset,per-class"},
-                 "--rule=reset,per-class: rules side by side are shown by --table, --figures, "
-                 "--svg, --gnuplot and --quiz; give --step one rule"},
         BadInput{"ValueToAFlag", {"--table=yes"}, "--table=yes: this option takes no value"},
         BadInput{"ValueToAShortenedFlag", {"--tab=yes"}, "--tab=yes: this option takes no value"},
         BadInput{

@@ -210,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
                 default_run,
                 {"[rule]"},
                 {"score 0 of 0 answers right, on 0 ticks; ticks missed: none"},
-                "one rule is played; --rule=A,B plays the same jobs under several"},
+                "no other rule: --rule=reset,per-class plays the jobs under two"},
         Session{"NothingTyped",
                 default_run,
                 {"[enter]"},
@@ -337,20 +337,20 @@ TEST(QuizRules, TheSameTickIsAskedUnderEachRuleAgainstItsOwnRecord) {
         return lines;
     };
     const std::size_t lines = top().size();
-    EXPECT_EQ(top()[lines - 5], "rule    reset (1 of 2); r: the same tick under per-class");
+    EXPECT_EQ(top()[0], "rule reset, 1 of 2  r per-class");
     for (const std::string_view answer : {"4", "1", "2:1"}) {
         type_answer(runs, answer, &quiz);
     }
-    EXPECT_EQ(top()[2], "served  job 3 from class 2, level 2");
+    EXPECT_EQ(top()[3], "served  job 3 from class 2, level 2");
 
     mlq::quiz_key(runs, mlq::QuizKey::next_rule, 10, &quiz);
     EXPECT_EQ(quiz.said, "now under per-class");
-    EXPECT_EQ(top()[2], "served  ?");
-    EXPECT_EQ(top()[lines - 5], "rule    per-class (2 of 2); r: the same tick under reset");
+    EXPECT_EQ(top()[3], "served  ?");
+    EXPECT_EQ(top()[0], "rule per-class, 2 of 2  r reset");
     for (const std::string_view answer : {"4", "1", "2:1"}) {
         type_answer(runs, answer, &quiz);
     }
-    EXPECT_EQ(top()[2], "served  job 4 from class 2, level 1");
+    EXPECT_EQ(top()[3], "served  job 4 from class 2, level 1");
 
     // Back under reset: its answers shown as they were judged, nothing asked again.
     mlq::quiz_key(runs, mlq::QuizKey::next_rule, 10, &quiz);
@@ -368,6 +368,21 @@ TEST(QuizRules, TheSameTickIsAskedUnderEachRuleAgainstItsOwnRecord) {
                   "tick 8, reset: job 4 wrong (3), level 1 wrong (2), memory 2:1 wrong (2:2)",
                   "tick 8, per-class: job 4 right, level 1 right, memory 2:1 right",
                   "score 3 of 6 answers right, on 2 ticks; ticks missed: 8"}));
+}
+
+// The boxes stay put from rule to rule: the lines above the classes are as many under each rule,
+// at every width, although the reset's reasons are far longer than the lowest level's.
+TEST(QuizRules, KeepTheLayoutAcrossASwitch) {
+    const mlq::Run& reset = reset_and_per_class()[0];
+    const std::vector<mlq::Run> runs{mlq_test::recorded(reset.scenario, mlq::Rule::lowest), reset};
+    for (const int width : {40, 60, 80, 120}) {
+        mlq::Quiz quiz;
+        mlq::start_quiz(&quiz);
+        quiz.tick = 8;
+        const std::size_t lines = mlq::quiz_screen(runs, quiz, width).top.size();
+        mlq::quiz_key(runs, mlq::QuizKey::next_rule, 10, &quiz);
+        EXPECT_EQ(mlq::quiz_screen(runs, quiz, width).top.size(), lines) << width;
+    }
 }
 
 // A tick missed under both rules is named once.

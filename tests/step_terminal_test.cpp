@@ -373,6 +373,28 @@ INSTANTIATE_TEST_SUITE_P(
         Played{"ClassesJustDoNotFit", {"--step"}, 80, 19, {{{}, "default-tick-0-80x19"}}},
         // At the least width, a full queue's box still holds all its jobs.
         Played{"FullBoxAt40Columns", {"--step"}, 40, 24, {{{"1", "6", "g"}, "narrow-tick-16"}}},
+        // The same jobs under two rules: the top line names the rule shown, and r switches
+        // to the other at the same tick and step, where it served another job; R, and r
+        // from the last, go back. The line of keys names r, leaving off what does not fit. (The
+        // first keys are no arrow: one sent before the view has put the terminal in its keypad
+        // mode, as on a slow start, comes in the other mode's code.)
+        Played{"TwoRules",
+               {"--step", "--ticks=24", "--jobs=2:1,2:2,1:1,2:2", "--rule=reset,per-class"},
+               80,
+               24,
+               {{{"8", "g", "Enter"}, "rules-reset-tick-8-service"},
+                {{"r"}, "rules-per-class-tick-8-service"},
+                {{"R"}, "rules-reset-tick-8-service"},
+                {{"r", "r"}, "rules-reset-tick-8-service"},
+                {{"r", "Left"}, "rules-per-class-tick-8"}}},
+        // Wide enough for two, the rule shown stands on the left and the next on the right; r
+        // swaps them.
+        Played{"TwoRulesSideBySide",
+               {"--step", "--ticks=24", "--jobs=2:1,2:2,1:1,2:2", "--rule=reset,per-class"},
+               163,
+               24,
+               {{{"8", "g", "Enter"}, "rules-side-by-side-tick-8-service"},
+                {{"r"}, "rules-side-by-side-swapped"}}},
         // A kind with no route: refused, no class drawn, and nothing for the dispatcher.
         Played{"NoRoute",
                {"--step", "--jobs=7"},
@@ -997,7 +1019,7 @@ TEST(QuizTerminal, AsksTheSameTickUnderEachRule) {
     Tmux tmux(80, 24);
     ASSERT_TRUE(tmux.start(
         {"--quiz", "--ticks=3", "--serve-every=2", "--jobs=1:1,1:1,1:2", "--rule=reset,lowest"}));
-    ASSERT_TRUE(tmux.wait_to_show("rule    reset (1 of 2)")) << tmux.screen();
+    ASSERT_TRUE(tmux.wait_to_show("rule reset, 1 of 2  r lowest")) << tmux.screen();
     ASSERT_TRUE(tmux.keys({"0", "Enter", "1", "Enter", "1:1", "Enter", "Enter", "Enter"}));
     ASSERT_TRUE(tmux.wait_to_show("which job is served?")) << tmux.screen();
     ASSERT_TRUE(tmux.keys({"1", "Enter", "1", "Enter", "1:1", "Enter"}));

@@ -2,9 +2,12 @@
 // queues, memory and service as the hierarchy had them, the keys, and the lines of a screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <regex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -614,5 +617,286 @@ INSTANTIATE_TEST_SUITE_P(
         Wrap{"LongWordCut", "abcdefghij k", 4, {"abcd", "efgh", "ij k"}},
         Wrap{"SpacesCollapse", "  a   b  ", 10, {"a b"}}, Wrap{"Empty", "", 10, {}}),
     mlq_test::RowName{});
+
+// The same jobs under several rules, one run a rule, shown one rule at a time. The jobs are
+// those whose class 2 level 1 the memory's reset starves: reset and per-class serve different
+// jobs from tick 8 on.
+const std::vector<mlq::Run>& rule_runs() {
+    static const std::vector<mlq::Run> runs = [] {
+        static const std::vector<JobSpec> jobs{straight(2, 1), straight(2, 2), straight(1, 1),
+                                               straight(2, 2)};
+        const mlq::Scenario scenario{4, 3, 24, 2, jobs.data(), 4};
+        std::vector<mlq::Run> kept(3);
+        const std::vector<mlq::Rule> rules{mlq::Rule::reset, mlq::Rule::per_class,
+                                           mlq::Rule::lowest};
+        for (std::size_t at = 0; at < kept.size(); ++at) {
+            mlq::ClassNode* hierarchy = nullptr;
+            mlq::record_run(scenario, &kept[at], &hierarchy, rules[at]);
+            mlq_ref::release_run(hierarchy);
+        }
+        return kept;
+    }();
+    return runs;
+}
+
+// The first `count` of those runs.
+std::span<const mlq::Run> first_rules(std::size_t count) {
+    return std::span<const mlq::Run>(rule_runs()).first(count);
+}
+
+// Keys for another rule, pressed among keys that move: each switch keeps the tick, its step,
+// ticks shown whole, the scroll and the classes asked for, and goes round from the last rule to
+// the first and back.
+struct RuleKeys {
+    std::string_view name;
+    std::size_t rule_count;
+    std::string keys;  // r, R, or n (next), w (whole), a (every class), d (a line down)
+    std::size_t rule;
+    std::int32_t tick;
+    bool service;
+};
+
+void PrintTo(const RuleKeys& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class StepRuleKeys : public testing::TestWithParam<RuleKeys> {};
+
+TEST_P(StepRuleKeys, SwitchAtTheSameTickAndStep) {
+    const RuleKeys& row = GetParam();
+    const std::span<const mlq::Run> runs = first_rules(row.rule_count);
+    mlq::StepView view;
+    view.tick = 8;
+    for (const char key : row.keys) {
+        const auto step = [key] {
+            switch (key) {
+                case 'r':
+                    return mlq::StepKey::next_rule;
+                case 'R':
+                    return mlq::StepKey::rule_before;
+                case 'w':
+                    return mlq::StepKey::whole;
+                case 'a':
+                    return mlq::StepKey::classes;
+                case 'd':
+                    return mlq::StepKey::line_down;
+                default:
+                    return mlq::StepKey::next;
+            }
+        }();
+        const mlq::StepView before = view;
+        mlq::step_key(runs, step, 18, &view);
+        if (key == 'r' || key == 'R') {
+            EXPECT_EQ(view.tick, before.tick) << key;
+            EXPECT_EQ(view.service, before.service) << key;
+            EXPECT_EQ(view.whole, before.whole) << key;
+            EXPECT_EQ(view.all_classes, before.all_classes) << key;
+            EXPECT_EQ(view.scroll, before.scroll) << key;
+            EXPECT_EQ(view.said, "") << key;
+        }
+    }
+    EXPECT_EQ(view.rule, row.rule);
+    EXPECT_EQ(view.tick, row.tick);
+    EXPECT_EQ(view.service, row.service);
+}
+
+INSTANTIATE_TEST_SUITE_P(Step, StepRuleKeys,
+                         testing::Values(RuleKeys{"NextAtTheOffer", 2, "r", 1, 8, false},
+                                         RuleKeys{"NextAtTheService", 2, "nr", 1, 8, true},
+                                         RuleKeys{"RoundToTheFirst", 2, "rr", 0, 8, false},
+                                         RuleKeys{"BackFromTheFirstToTheLast", 3, "R", 2, 8, false},
+                                         RuleKeys{"OnAndBack", 3, "rrRn", 1, 8, true},
+                                         RuleKeys{"RoundOfThree", 3, "rnrnr", 0, 9, false},
+                                         RuleKeys{"MovingAfterASwitch", 2, "rnnn", 1, 9, true},
+                                         RuleKeys{"WholeKeptAndMovingOn", 3, "wRnr", 0, 9, true},
+                                         RuleKeys{"ScrollAndClassesKept", 2, "adr", 1, 8, false}),
+                         mlq_test::RowName{});
+
+// The screen of the rule shown is its own run's: the job served, the reason and the queues
+// under that rule, the rule named above the tick with the key to the next, and the rule's key
+// in the line of keys.
+TEST(StepRules, ShowTheRunOfTheRuleShown) {
+    const std::span<const mlq::Run> runs = first_rules(2);
+    mlq::StepView view;
+    view.tick = 8;
+    view.service = true;
+    const mlq::StepScreen reset = mlq::step_screen(runs, view, 80);
+    mlq::step_key(runs, mlq::StepKey::next_rule, 18, &view);
+    const mlq::StepScreen per_class = mlq::step_screen(runs, view, 80);
+    // Reset starts class 2's turn above level 1 and so takes job 3 from level 2; per-class
+    // resumes at its own level 1, after which level 1's job 4 comes.
+    EXPECT_EQ(text_of(reset.top[0]), "rule reset, 1 of 2  r per-class");
+    EXPECT_EQ(text_of(reset.top[3]), "served  job 3 from class 2, level 2");
+    EXPECT_EQ(text_of(per_class.top[0]), "rule per-class, 2 of 2  r reset");
+    EXPECT_EQ(text_of(per_class.top[3]), "served  job 4 from class 2, level 1");
+    EXPECT_TRUE(text_of(per_class.top[1]).starts_with("tick 8 of 0 to 23: its service"));
+    for (std::size_t rule = 0; rule < runs.size(); ++rule) {
+        const mlq::StepScreen* screen = rule == 0 ? &reset : &per_class;
+        const mlq::Run* run = &runs[rule];
+        std::string why;
+        for (std::size_t at = 4; at < screen->top.size(); ++at) {
+            const std::string line = text_of(screen->top[at]);
+            if (line.size() > 8) {
+                why += (why.empty() ? "" : " ") + line.substr(8);
+            }
+        }
+        EXPECT_EQ(why, mlq::tick_reason(run->ticks[8]));
+        EXPECT_NE(text_of(screen->keys).find("  r rule  "), std::string::npos)
+            << text_of(screen->keys);
+        EXPECT_LE(text_of(screen->keys).size(), 80U);
+    }
+    EXPECT_EQ(lines_with(reset.classes, "memory, job 3 served").size(), 1U);
+    EXPECT_EQ(lines_with(per_class.classes, "memory, job 4 served").size(), 1U);
+    // The queues are the rule's too: reset still holds job 4 at class 2 level 1, per-class job 8.
+    const auto box = [](const mlq::ScreenLine& line) {
+        const std::string text = text_of(line);
+        const std::size_t open = text.find(mlq::box_left);
+        return text.substr(open + 1, text.find(mlq::box_right) - open - 1);
+    };
+    EXPECT_TRUE(box(reset.classes[5]).starts_with(" 4 8 ")) << box(reset.classes[5]);
+    EXPECT_TRUE(box(per_class.classes[5]).starts_with(" 8 ")) << box(per_class.classes[5]);
+    // With three rules, R names the one before.
+    view.rule = 0;
+    EXPECT_EQ(text_of(mlq::step_screen(first_rules(3), view, 80).top[0]),
+              "rule reset, 1 of 3  r per-class  R lowest");
+    EXPECT_NE(text_of(mlq::step_screen(first_rules(3), view, 80).keys).find("  r/R rule  "),
+              std::string::npos);
+}
+
+// The layout holds still from rule to rule: at every width, on every tick and step and under
+// each rule, the screen has as many lines above the classes, and as many lines of classes; up to
+// the width of two side by side, the "why" area is as high as the highest that one rule alone
+// needs. The rules' reasons differ in length, so that at some widths one rule alone would need a
+// "why" area of another height than another's; reset's, the longest, come last.
+TEST(StepRules, KeepTheLayoutAcrossASwitch) {
+    const std::vector<mlq::Run> runs(rule_runs().rbegin(), rule_runs().rend());
+    bool heights_differ = false;
+    for (int width = mlq::step_min_width; width <= 200; ++width) {
+        mlq::StepView fitted;
+        mlq::fit_step(runs, width, &fitted);
+        if (width < mlq::step_pair_width) {
+            std::vector<int> alone;
+            for (const mlq::Run& run : runs) {
+                mlq::StepView one;
+                mlq::fit_step(run, width, &one);
+                alone.push_back(one.fit.why_rows);
+            }
+            EXPECT_EQ(fitted.fit.why_rows, *std::max_element(alone.begin(), alone.end())) << width;
+            heights_differ =
+                heights_differ || std::adjacent_find(alone.begin(), alone.end(),
+                                                     std::not_equal_to<>()) != alone.end();
+        }
+        std::vector<std::size_t> top;
+        std::vector<std::size_t> classes;
+        for (std::int32_t tick = 0; tick <= mlq::last_tick(runs[0]); ++tick) {
+            for (const bool service : {false, true}) {
+                for (std::size_t rule = 0; rule < runs.size(); ++rule) {
+                    mlq::StepView view = fitted;
+                    view.tick = tick;
+                    view.service = service;
+                    view.rule = rule;
+                    const mlq::StepScreen screen = mlq::step_screen(runs, view, width);
+                    top.push_back(screen.top.size());
+                    classes.push_back(screen.classes.size());
+                    // Laid out without the fit worked out beforehand, it is the same.
+                    mlq::StepView unfitted = view;
+                    unfitted.fit = {};
+                    EXPECT_EQ(mlq::step_screen(runs, unfitted, width).top.size(),
+                              screen.top.size());
+                }
+            }
+        }
+        EXPECT_EQ(std::count(top.begin(), top.end(), top[0]), std::ssize(top)) << width;
+        EXPECT_EQ(std::count(classes.begin(), classes.end(), classes[0]), std::ssize(classes))
+            << width;
+    }
+    EXPECT_TRUE(heights_differ);
+}
+
+// From step_pair_width columns on, the rule shown stands on the left and the next on the right,
+// each its own run's screen, a line between them at one column on every line; a column less
+// shows one rule.
+TEST(StepRules, StandSideBySideWhenWideEnough) {
+    const std::span<const mlq::Run> runs = first_rules(2);
+    mlq::StepView view;
+    view.tick = 8;
+    view.service = true;
+    EXPECT_EQ(text_of(mlq::step_screen(runs, view, mlq::step_pair_width - 1).top[0]),
+              "rule reset, 1 of 2  r per-class");
+    for (const int width : {mlq::step_pair_width, 200}) {
+        for (const std::size_t rule : {0U, 1U}) {
+            view.rule = rule;
+            const mlq::StepScreen screen = mlq::step_screen(runs, view, width);
+            const std::string rule_0 = "rule reset, 1 of 2";
+            const std::string rule_1 = "rule per-class, 2 of 2";
+            const std::string served_0 = "served  job 3 from class 2, level 2";
+            const std::string served_1 = "served  job 4 from class 2, level 1";
+            const std::string head = text_of(screen.top[0]);
+            const std::size_t line = head.find(mlq::box_left);
+            ASSERT_NE(line, std::string::npos) << head;
+            EXPECT_GE(line, 80U) << width;
+            const auto left = [&](std::size_t at) {
+                const std::string text = text_of(screen.top[at]).substr(0, line);
+                return text.substr(0, text.find_last_not_of(' ') + 1);
+            };
+            const auto right = [&](std::size_t at) {
+                return text_of(screen.top[at]).substr(line + 2);
+            };
+            EXPECT_EQ(left(0), rule == 0 ? rule_0 : rule_1);
+            EXPECT_EQ(right(0), rule == 0 ? rule_1 : rule_0);
+            EXPECT_EQ(left(3), rule == 0 ? served_0 : served_1);
+            EXPECT_EQ(right(3), rule == 0 ? served_1 : served_0);
+            std::vector<const mlq::ScreenLine*> lines;
+            for (const auto* part : {&screen.top, &screen.classes}) {
+                for (const mlq::ScreenLine& each : *part) {
+                    lines.push_back(&each);
+                }
+            }
+            for (const mlq::ScreenLine* each : lines) {
+                const std::string text = text_of(*each);
+                EXPECT_EQ(text.find(mlq::box_left, line - 1), line) << text;
+                EXPECT_LE(text.size(), static_cast<std::size_t>(width)) << text;
+            }
+            // Each half's classes are its rule's: the job served marked under each.
+            EXPECT_EQ(lines_with(screen.classes, "memory, job 3 served").size(), 1U);
+            EXPECT_EQ(lines_with(screen.classes, "memory, job 4 served").size(), 1U);
+            EXPECT_EQ(text_of(screen.classes[5]).find("memory, job 4 served") > line, rule == 0);
+        }
+    }
+}
+
+// With one rule the screen is the one run's, as ever: no line names the rule, the line of keys
+// has no key for another, and that key says there is none.
+TEST(StepRules, OneRuleAloneHasNoOther) {
+    const mlq::Run& run = default_run();
+    const std::span<const mlq::Run> runs(&run, 1);
+    mlq::StepView view;
+    view.tick = 16;
+    view.service = true;
+    for (const int width : {mlq::step_min_width, 80}) {
+        const mlq::StepScreen one = mlq::step_screen(run, view, width);
+        const mlq::StepScreen shown = mlq::step_screen(runs, view, width);
+        ASSERT_EQ(shown.top.size(), one.top.size());
+        for (std::size_t at = 0; at < one.top.size(); ++at) {
+            EXPECT_EQ(text_of(shown.top[at]), text_of(one.top[at]));
+        }
+        EXPECT_EQ(text_of(shown.keys), text_of(one.keys));
+        EXPECT_EQ(text_of(one.keys).find(" rule"), std::string::npos) << text_of(one.keys);
+        EXPECT_EQ(text_of(one.top[0]).find("rule"), std::string::npos);
+    }
+    for (const mlq::StepKey key : {mlq::StepKey::next_rule, mlq::StepKey::rule_before}) {
+        mlq::StepView span_view = view;
+        mlq::step_key(runs, key, 18, &span_view);
+        mlq::StepView run_view = view;
+        mlq::step_key(run, key, 18, &run_view);
+        for (const mlq::StepView* after : {&span_view, &run_view}) {
+            EXPECT_EQ(after->rule, 0U);
+            EXPECT_EQ(after->tick, 16);
+            EXPECT_TRUE(after->service);
+            EXPECT_EQ(after->said,
+                      "no other rule: --rule=reset,per-class plays the jobs under two");
+        }
+    }
+}
 
 }  // namespace

@@ -167,15 +167,18 @@ void answer(const Run& run, Quiz* quiz) {
     }
 }
 
-// Moves to the next rule of `runs` at the same tick. A tick already answered under it shows
-// those answers, checked again against its record, so that no tick is scored twice under one
-// rule; any other is asked afresh.
-void switch_rule(std::span<const Run> runs, Quiz* quiz) {
+// Moves to the next rule of `runs` at the same tick, or the one before. A tick already answered
+// under it shows those answers, checked again against its record, so that no tick is scored
+// twice under one rule; any other is asked afresh.
+void ask_under_rule(std::span<const Run> runs, bool forward, Quiz* quiz) {
+    StepView view;
+    view.rule = quiz->rule;
+    switch_rule(runs.size(), forward, &view);
     if (runs.size() < 2) {
-        quiz->said = "one rule is played; --rule=A,B plays the same jobs under several";
+        quiz->said = view.said;
         return;
     }
-    quiz->rule = (quiz->rule + 1) % runs.size();
+    quiz->rule = view.rule;
     const Run& run = runs[quiz->rule];
     const bool dropped = quiz->asking > 0 && quiz->asking < question_count;
     quiz->asking = 0;
@@ -246,7 +249,7 @@ ScreenLine answer_line(const Quiz& quiz, std::size_t at, bool asks, bool reveale
 
 // The screen's last line: the question and what is typed while `asking`, else the keys; the
 // key of the rules where several are played.
-ScreenLine key_line(const Quiz& quiz, bool asking, bool rules) {
+ScreenLine key_line(const Quiz& quiz, bool asking, std::size_t rule_count) {
     ScreenLine keys;
     if (quiz.over) {
         add(keys, "q", Ink::label);
@@ -266,23 +269,12 @@ ScreenLine key_line(const Quiz& quiz, bool asking, bool rules) {
         add(keys, "a", Ink::label);
         add(keys, quiz.view.all_classes ? " used classes" : " all classes");
     }
-    if (rules) {
+    if (rule_count > 1) {
         add(keys, "  ");
-        add(keys, "r", Ink::label);
+        add(keys, rule_count == 2 ? "r" : "r/R", Ink::label);
         add(keys, " rule");
     }
     return keys;
-}
-
-// The line that names the rule asked, and the one the key moves to.
-ScreenLine rule_asked_line(std::span<const Run> runs, const Quiz& quiz) {
-    ScreenLine line;
-    add(line, "rule    ", Ink::label);
-    add(line, std::string(rule_name(runs[quiz.rule].rule)));
-    add(line, concat({" (", std::to_string(quiz.rule + 1), " of ", std::to_string(runs.size()),
-                      "); r: the same tick under ",
-                      rule_name(runs[(quiz.rule + 1) % runs.size()].rule)}));
-    return line;
 }
 
 }  // namespace
@@ -374,7 +366,8 @@ void quiz_key(std::span<const Run> runs, QuizKey key, int rows, Quiz* quiz) {
             quiz->view.all_classes = !quiz->view.all_classes;
             break;
         case QuizKey::next_rule:
-            switch_rule(runs, quiz);
+        case QuizKey::rule_before:
+            ask_under_rule(runs, key == QuizKey::next_rule, quiz);
             break;
         case QuizKey::quit:
             quiz->done = true;
@@ -415,6 +408,23 @@ std::vector<std::int32_t> ticks_missed(const Quiz& quiz) {
     return missed;
 }
 
+void fit_quiz(std::span<const Run> runs, int width, StepView* view) {
+    if (view->fit.width == width) {
+        return;
+    }
+    StepFit fit;
+    fit.width = width;
+    for (const Run& run : runs) {
+        StepView each;
+        fit_step(run, width, &each);
+        fit.why_rows = std::max(fit.why_rows, each.fit.why_rows);
+        for (std::size_t at = 0; at < fit.reached.size(); ++at) {
+            fit.reached[at] = fit.reached[at] || each.fit.reached[at];
+        }
+    }
+    view->fit = fit;
+}
+
 StepScreen quiz_screen(const Run& run, const Quiz& quiz, int width) {
     return quiz_screen(std::span<const Run>(&run, 1), quiz, width);
 }
@@ -425,6 +435,7 @@ StepScreen quiz_screen(std::span<const Run> runs, const Quiz& quiz, int width) {
     const bool asks = tick.dispatched;
     const bool revealed = asks && quiz.asking == question_count;
     StepView view = quiz.view;
+    fit_quiz(runs, width, &view);
     view.tick = quiz.tick;
     view.service = revealed;
     view.whole = false;
@@ -442,10 +453,11 @@ StepScreen quiz_screen(std::span<const Run> runs, const Quiz& quiz, int width) {
         screen.top[2] = std::move(served);
     }
 
-    // The rule asked, where there is a choice; the answers, each checked once the three are in;
-    // then the score.
+    // The rule asked, where there is a choice, above the tick as --step has it; the answers,
+    // each checked once the three are in; then the score.
     if (runs.size() > 1) {
-        screen.top.push_back(rule_asked_line(runs, quiz));
+        screen.top.push_back(shown_rule_line(runs, quiz.rule));
+        std::rotate(screen.top.begin(), screen.top.end() - 1, screen.top.end());
     }
     for (std::size_t at = 0; at < question_count; ++at) {
         screen.top.push_back(answer_line(quiz, at, asks, revealed));
@@ -456,7 +468,7 @@ StepScreen quiz_screen(std::span<const Run> runs, const Quiz& quiz, int width) {
     add(score, score_text(quiz, static_cast<std::size_t>(std::max(width, label) - label)));
     screen.top.push_back(std::move(score));
 
-    ScreenLine keys = key_line(quiz, asks && !revealed, runs.size() > 1);
+    ScreenLine keys = key_line(quiz, asks && !revealed, runs.size());
     screen.keys = std::move(keys);
     screen.said.clear();
     if (!quiz.said.empty()) {

@@ -71,17 +71,18 @@ struct Quiz {
 
 // The keys of the quiz besides those typed into an answer.
 enum class QuizKey : std::uint8_t {
-    enter,      // Enter: the answer typed, or on to the next tick once there is nothing to answer
-    next,       // Right, space: on to the next tick once there is nothing to answer
-    erase,      // Backspace
-    cancel,     // Escape: what was typed
-    line_up,    // Up
-    line_down,  // Down
-    page_up,    // PgUp
-    page_down,  // PgDn
-    classes,    // a: every class, or only those the jobs reach again
-    next_rule,  // r: the same tick under the next rule played
-    quit,       // q
+    enter,        // Enter: the answer typed, or on to the next tick once there is nothing to answer
+    next,         // Right, space: on to the next tick once there is nothing to answer
+    erase,        // Backspace
+    cancel,       // Escape: what was typed
+    line_up,      // Up
+    line_down,    // Down
+    page_up,      // PgUp
+    page_down,    // PgDn
+    classes,      // a: every class, or only those the jobs reach again
+    next_rule,    // r: the same tick under the next rule played (after the last, the first)
+    rule_before,  // R: under the rule before it (before the first, the last)
+    quit,         // q
 };
 
 // Starts the quiz again at the run's first tick, nothing answered.
@@ -91,9 +92,9 @@ void start_quiz(Quiz* quiz);
 bool quiz_asks(const Run& run, const Quiz& quiz);
 
 // Applies `key` to a quiz of `runs`, the same jobs under each rule played, the classes' window
-// being `rows` lines high. QuizKey::next_rule moves to the next rule at the same tick, and asks the
-// tick again there unless it was answered under that rule, whose answers are then shown; the
-// answers begun under the rule left are dropped, as on leaving a tick.
+// being `rows` lines high. QuizKey::next_rule and QuizKey::rule_before move to another rule at the
+// same tick, and ask the tick again there unless it was answered under that rule, whose answers
+// are then shown; the answers begun under the rule left are dropped, as on leaving a tick.
 void quiz_key(std::span<const Run> runs, QuizKey key, int rows, Quiz* quiz);
 void quiz_key(const Run& run, QuizKey key, int rows, Quiz* quiz);
 
@@ -107,9 +108,15 @@ std::int64_t answers_given(const Quiz& quiz);
 // The ticks with at least one answer wrong, in order, each once whatever the rules.
 std::vector<std::int32_t> ticks_missed(const Quiz& quiz);
 
+// Works out view->fit over every run of `runs` for the quiz's screen, `width` columns wide,
+// unless it is already for that width: the quiz shows one rule at a time, across the whole
+// width, and its boxes stay put from rule to rule.
+void fit_quiz(std::span<const Run> runs, int width, StepView* view);
+
 // The screen of the quiz: the tick as --step lays it out (its offer, or its service once the
 // answers are in) under the rule asked, with the answers, the score, a word said and the
-// question at the foot; where several rules are played, a line names the rule asked.
+// question at the foot; where several rules are played, the rule's line of --step above the
+// tick names the rule asked. It uses quiz.view.fit where that is for `width`, else fit_quiz's.
 StepScreen quiz_screen(std::span<const Run> runs, const Quiz& quiz, int width);
 StepScreen quiz_screen(const Run& run, const Quiz& quiz, int width);
 

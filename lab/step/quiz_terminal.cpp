@@ -45,8 +45,10 @@ bool quiz_key_of(int key, QuizKey* quiz) {
             *quiz = QuizKey::classes;
             return true;
         case 'r':
-        case 'R':
             *quiz = QuizKey::next_rule;
+            return true;
+        case 'R':
+            *quiz = QuizKey::rule_before;
             return true;
         case 'q':
         case 'Q':
@@ -71,7 +73,7 @@ int run_quiz(std::span<const Run> runs, std::FILE* out, std::FILE* err) {
     StepScreen screen;
     TerminalLoop loop;
     loop.draw = [&](bool colour) {
-        fit_step(runs[quiz.rule], COLS, &quiz.view);
+        fit_quiz(runs, COLS, &quiz.view);
         screen = quiz_screen(runs, quiz, COLS);
         clamp_scroll(screen, LINES, &quiz.view);
         draw_step(screen, quiz.view, colour, "--quiz");

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <initializer_list>
+#include <span>
 #include <string_view>
 
 #include "lab/record/reason.hpp"
+#include "lab/record/rule.hpp"
 
 namespace mlq {
 
@@ -44,6 +46,18 @@ std::size_t why_room(int width) {
     return std::max<std::size_t>(static_cast<std::size_t>(std::max(width, 0)),
                                  why_label.size() + 20) -
            why_label.size();
+}
+
+// The columns between two rules' screens side by side, and a screen's columns there.
+constexpr int pair_gap = 3;
+int half_of(int width) {
+    return (width - pair_gap) / 2;
+}
+
+// The width that each rule's screen is laid out in: half of `width` where two rules stand side
+// by side, else all of it.
+int shown_width(std::size_t rule_count, int width) {
+    return rule_count > 1 && width >= step_pair_width ? half_of(width) : width;
 }
 
 // "4/4", or "4" for a queue that never fills.
@@ -339,9 +353,21 @@ ScreenLine said_line(const StepView& view) {
     return said;
 }
 
-ScreenLine key_line(const StepView& view) {
+// The line of keys. With several rules it has the rule's key too, after quitting; as it then
+// holds more than 80 columns take, the keys that do not fit `width` whole are left off, from the
+// last, rather than one of them cut inside its words.
+ScreenLine key_line(const StepView& view, std::size_t rule_count = 1, int width = 0) {
     ScreenLine keys;
-    const auto key = [&keys](const char* name, const char* what) {
+    const bool several = rule_count > 1;
+    const auto room = static_cast<std::size_t>(std::max(width, 0));
+    bool full = false;
+    const auto key = [&](const char* name, const char* what) {
+        const std::size_t more =
+            (keys.empty() ? 0 : 2) + std::string_view(name).size() + std::string_view(what).size();
+        full = full || (several && !keys.empty() && length_of(keys) + more > room);
+        if (full) {
+            return;
+        }
         if (!keys.empty()) {
             add(keys, "  ");
         }
@@ -358,6 +384,9 @@ ScreenLine key_line(const StepView& view) {
     }
     // Quitting first, so that a narrow screen still shows it.
     key("q", " quit");
+    if (several) {
+        key(rule_count == 2 ? "r" : "r/R", " rule");
+    }
     key("Right/Left", view.whole ? " tick" : " step");
     key("w", view.whole ? " two steps" : " whole ticks");
     key("a", view.all_classes ? " used classes" : " all classes");
@@ -418,27 +447,33 @@ int class_rows(const StepScreen& screen, int height) {
 }
 
 void fit_step(const Run& run, int width, StepView* view) {
+    fit_step(std::span<const Run>(&run, 1), width, view);
+}
+
+void fit_step(std::span<const Run> runs, int width, StepView* view) {
     if (view->fit.width == width) {
         return;
     }
     StepFit fit;
     fit.width = width;
+    const std::size_t room = why_room(shown_width(runs.size(), width));
     // A run has few reasons, however long, so each is wrapped once.
     std::vector<std::string> seen;
     const auto fit_reason = [&](const std::string& reason) {
         if (std::find(seen.begin(), seen.end(), reason) != seen.end()) {
             return;
         }
-        fit.why_rows =
-            std::max(fit.why_rows, static_cast<int>(wrap_words(reason, why_room(width)).size()));
+        fit.why_rows = std::max(fit.why_rows, static_cast<int>(wrap_words(reason, room).size()));
         seen.push_back(reason);
     };
-    for (const TickRecord& tick : run.ticks) {
-        fit_reason(tick_reason(tick));
-        fit_reason(offer_reason(run, tick));
-        const std::int32_t offered = tick.place.class_number;
-        if (offered >= 1 && offered <= class_count) {
-            fit.reached[static_cast<std::size_t>(offered - 1)] = true;
+    for (const Run& run : runs) {
+        for (const TickRecord& tick : run.ticks) {
+            fit_reason(tick_reason(tick));
+            fit_reason(offer_reason(run, tick));
+            const std::int32_t offered = tick.place.class_number;
+            if (offered >= 1 && offered <= class_count) {
+                fit.reached[static_cast<std::size_t>(offered - 1)] = true;
+            }
         }
     }
     view->fit = fit;
@@ -539,10 +574,32 @@ void step_key(const Run& run, StepKey key, int rows, StepView* view) {
         case StepKey::classes:
             view->all_classes = !view->all_classes;
             break;
+        case StepKey::next_rule:
+        case StepKey::rule_before:
+            switch_rule(1, key == StepKey::next_rule, view);
+            break;
         case StepKey::quit:
             view->done = true;
             break;
     }
+}
+
+void step_key(std::span<const Run> runs, StepKey key, int rows, StepView* view) {
+    if (key == StepKey::next_rule || key == StepKey::rule_before) {
+        view->said.clear();
+        switch_rule(runs.size(), key == StepKey::next_rule, view);
+        return;
+    }
+    step_key(runs[view->rule], key, rows, view);
+}
+
+void switch_rule(std::size_t rule_count, bool forward, StepView* view) {
+    if (rule_count <= 1) {
+        view->said = "no other rule: --rule=reset,per-class plays the jobs under two";
+        return;
+    }
+    view->rule =
+        forward ? (view->rule + 1) % rule_count : (view->rule + rule_count - 1) % rule_count;
 }
 
 void step_digit(const Run& run, char digit, StepView* view) {
@@ -563,13 +620,10 @@ void clamp_scroll(const StepScreen& screen, int height, StepView* view) {
     view->scroll = std::clamp(view->scroll, 0, std::max(0, lines - rows));
 }
 
-StepScreen step_screen(const Run& run, const StepView& view, int width) {
-    StepScreen screen;
-    const TickRecord& tick = run.ticks[static_cast<std::size_t>(view.tick)];
-    const bool service = view.service || view.whole;
-    const StepFit fit = fit_for(run, view, width);
-    screen.top = top_lines(run, tick, service, view.whole, fit, width);
-    // A scenario file's title and question, the same on every tick, head the screen.
+namespace {
+
+// A scenario file's title and question, the same on every tick, which head the screen.
+std::vector<ScreenLine> texts_of(const StepView& view, int width) {
     std::vector<ScreenLine> texts(view.title.empty() ? 0 : 1, {Span{view.title, Ink::heading, 0}});
     for (std::string_view rest = view.question; !rest.empty();) {
         const auto room = static_cast<std::size_t>(std::max(width, step_min_width));
@@ -578,23 +632,154 @@ StepScreen step_screen(const Run& run, const StepView& view, int width) {
         texts.push_back({Span{std::string(rest.substr(0, cut)), Ink::plain, 0}});
         rest.remove_prefix(std::min(rest.size(), cut + 1));
     }
-    screen.top.insert(screen.top.begin(), texts.begin(), texts.end());
+    return texts;
+}
+
+// The lines above the classes, under the title and question: where several rules are shown,
+// the line naming the rule, then the tick's.
+std::vector<ScreenLine> tick_lines(const Run& run, const StepView& view, const StepFit& fit,
+                                   int width, const ScreenLine* rule_shown) {
+    const TickRecord& tick = run.ticks[static_cast<std::size_t>(view.tick)];
+    std::vector<ScreenLine> lines =
+        top_lines(run, tick, view.service || view.whole, view.whole, fit, width);
+    if (rule_shown != nullptr) {
+        lines.insert(lines.begin(), *rule_shown);
+    }
+    return lines;
+}
+
+// The classes' lines: those the fit says the jobs reach, or every class.
+std::vector<ScreenLine> class_lines(const Run& run, const StepView& view, const StepFit& fit,
+                                    int width) {
+    std::vector<ScreenLine> lines;
+    const TickRecord& tick = run.ticks[static_cast<std::size_t>(view.tick)];
+    const bool service = view.service || view.whole;
     const Columns columns = columns_of(run);
     const Totals totals = totals_of(run, view.tick, service);
     for (std::int32_t class_number = 1; class_number <= class_count; ++class_number) {
         if (view.all_classes || fit.reached[static_cast<std::size_t>(class_number - 1)]) {
-            add_class(run, tick, class_number, service, columns, totals, width, screen.classes);
+            add_class(run, tick, class_number, service, columns, totals, width, lines);
         }
     }
-    if (screen.classes.empty()) {
+    if (lines.empty()) {
         ScreenLine none;
         add(none, "no job of this run reaches a queue; ");
         add(none, "a", Ink::label);
         add(none, " shows every class");
-        screen.classes.push_back(std::move(none));
+        lines.push_back(std::move(none));
     }
+    return lines;
+}
+
+// The screen of `run` with `fit`, and, where several rules are shown, the line naming the rule
+// above the tick and the rule's key among the keys.
+StepScreen lay_out(const Run& run, const StepView& view, const StepFit& fit, int width,
+                   const ScreenLine* rule_shown, std::size_t rule_count) {
+    StepScreen screen;
+    screen.top = texts_of(view, width);
+    const std::vector<ScreenLine> ticks = tick_lines(run, view, fit, width, rule_shown);
+    screen.top.insert(screen.top.end(), ticks.begin(), ticks.end());
+    screen.classes = class_lines(run, view, fit, width);
     screen.said = said_line(view);
-    screen.keys = key_line(view);
+    screen.keys = key_line(view, rule_count, width);
+    return screen;
+}
+
+// `line` cut or filled with blanks to `width` columns.
+ScreenLine to_width(const ScreenLine& line, std::size_t width) {
+    ScreenLine out;
+    std::size_t used = 0;
+    for (const Span& span : line) {
+        if (used == width) {
+            break;
+        }
+        const std::string text = span.text.substr(0, width - used);
+        used += text.size();
+        out.push_back(Span{text, span.ink, span.class_number});
+    }
+    if (used < width) {
+        add(out, std::string(width - used, ' '));
+    }
+    return out;
+}
+
+// Each line of `left` beside the same line of `right`, with a line between them; the two have as
+// many lines, as their fit is one.
+std::vector<ScreenLine> beside(const std::vector<ScreenLine>& left,
+                               const std::vector<ScreenLine>& right, int half) {
+    std::vector<ScreenLine> lines;
+    for (std::size_t at = 0; at < std::max(left.size(), right.size()); ++at) {
+        ScreenLine line =
+            to_width(at < left.size() ? left[at] : ScreenLine{}, static_cast<std::size_t>(half));
+        add(line, " ");
+        add(line, std::string(1, box_left), Ink::box);
+        add(line, " ");
+        if (at < right.size()) {
+            line.insert(line.end(), right[at].begin(), right[at].end());
+        }
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+// The line that names the rule of runs[shown], and, when `hints`, the rules that r and R show.
+ScreenLine named_rule_line(std::span<const Run> runs, std::size_t shown, bool hints) {
+    ScreenLine line;
+    add(line, "rule ", Ink::label);
+    add(line, std::string(rule_name(runs[shown].rule)), Ink::heading);
+    add(line, concat({", ", std::to_string(shown + 1), " of ", std::to_string(runs.size())}));
+    if (hints && runs.size() > 1) {
+        add(line, "  ");
+        add(line, "r", Ink::label);
+        add(line, concat({" ", rule_name(runs[(shown + 1) % runs.size()].rule)}));
+    }
+    if (hints && runs.size() > 2) {
+        add(line, "  ");
+        add(line, "R", Ink::label);
+        add(line, concat({" ", rule_name(runs[(shown + runs.size() - 1) % runs.size()].rule)}));
+    }
+    return line;
+}
+
+}  // namespace
+
+StepScreen step_screen(const Run& run, const StepView& view, int width) {
+    return lay_out(run, view, fit_for(run, view, width), width, nullptr, 1);
+}
+
+ScreenLine shown_rule_line(std::span<const Run> runs, std::size_t shown) {
+    return named_rule_line(runs, shown, true);
+}
+
+StepScreen step_screen(std::span<const Run> runs, const StepView& view, int width) {
+    StepFit fit = view.fit;
+    if (fit.width != width) {
+        StepView fitted;
+        fit_step(runs, width, &fitted);
+        fit = fitted.fit;
+    }
+    if (runs.size() == 1) {
+        return lay_out(runs[0], view, fit, width, nullptr, 1);
+    }
+    if (shown_width(runs.size(), width) == width) {
+        const ScreenLine rule_shown = shown_rule_line(runs, view.rule);
+        return lay_out(runs[view.rule], view, fit, width, &rule_shown, runs.size());
+    }
+    // Wide enough for two: the rule shown on the left, the next on the right.
+    const int half = half_of(width);
+    const std::size_t next = (view.rule + 1) % runs.size();
+    const ScreenLine left_rule = named_rule_line(runs, view.rule, false);
+    const ScreenLine right_rule = named_rule_line(runs, next, false);
+    StepScreen screen;
+    screen.top = texts_of(view, width);
+    const std::vector<ScreenLine> ticks =
+        beside(tick_lines(runs[view.rule], view, fit, half, &left_rule),
+               tick_lines(runs[next], view, fit, half, &right_rule), half);
+    screen.top.insert(screen.top.end(), ticks.begin(), ticks.end());
+    screen.classes = beside(class_lines(runs[view.rule], view, fit, half),
+                            class_lines(runs[next], view, fit, half), half);
+    screen.said = said_line(view);
+    screen.keys = key_line(view, runs.size(), width);
     return screen;
 }
 

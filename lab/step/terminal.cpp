@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -221,6 +222,12 @@ bool key_of(int key, StepKey* step) {
         case 'A':
             *step = StepKey::classes;
             return true;
+        case 'r':
+            *step = StepKey::next_rule;
+            return true;
+        case 'R':
+            *step = StepKey::rule_before;
+            return true;
         case 'q':
         case 'Q':
             *step = StepKey::quit;
@@ -316,28 +323,34 @@ int run_terminal(std::string_view option, const TerminalLoop& loop, std::FILE* e
     return 0;
 }
 
-int run_step(const Run& run, std::FILE* err, std::string_view title, std::string_view question) {
+int run_step(std::span<const Run> runs, std::FILE* err, std::string_view title,
+             std::string_view question) {
     StepView view;
     view.title = title;
     view.question = question;
     StepScreen screen;
     TerminalLoop loop;
     loop.draw = [&](bool colour) {
-        fit_step(run, COLS, &view);
-        screen = step_screen(run, view, COLS);
+        fit_step(runs, COLS, &view);
+        screen = step_screen(runs, view, COLS);
         clamp_scroll(screen, LINES, &view);
         draw_step(screen, view, colour);
     };
     loop.key = [&](int key) {
         StepKey step{};
         if (key >= '0' && key <= '9') {
-            step_digit(run, static_cast<char>(key), &view);
+            // The runs are of the same jobs, so each has the same ticks.
+            step_digit(runs[view.rule], static_cast<char>(key), &view);
         } else if (key_of(key, &step)) {
-            step_key(run, step, class_rows(screen, LINES), &view);
+            step_key(runs, step, class_rows(screen, LINES), &view);
         }
         return view.done;
     };
     return run_terminal("--step", loop, err);
+}
+
+int run_step(const Run& run, std::FILE* err, std::string_view title, std::string_view question) {
+    return run_step(std::span<const Run>(&run, 1), err, title, question);
 }
 
 }  // namespace mlq
