@@ -13,7 +13,6 @@
 #include <utility>
 
 #include "lab/record/run.hpp"
-#include "lab/scenario_file.hpp"
 
 namespace mlq {
 

@@ -70,6 +70,14 @@ struct LabOptions {
 // characters escaped, a long value cut) and points to --help.
 bool parse_options(int argc, char* const* argv, LabOptions* options, std::FILE* err);
 
+// Reads the scenario file `path` into `options`: its settings as their options take them, its
+// title and question into options->title and options->question, and where each setting was
+// read, so that a check made once all options are known names the file's line. Returns true,
+// or false after one line on `err` that names the file and the line at fault, as
+// "mlqlab: FILE:LINE: ...", or the file alone when it cannot be read. (Its format is kept
+// with it, in scenario_file.cpp.)
+bool read_scenario_file(const char* path, LabOptions* options, std::FILE* err);
+
 // Gives the option named `name` in full, one that takes a value, the value `value`, as the
 // command line would. Returns why it is refused, or nothing.
 std::optional<std::string> take_setting(std::string_view name, const char* value,

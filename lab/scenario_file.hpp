@@ -3,7 +3,8 @@
 // A scenario kept in a file, so that an exercise can be handed out and kept with its question
 // rather than typed again: one "name = value" a line for the options of the command line, and
 // two texts of its own, a title and a question. Each setting is handed to the option it names,
-// which takes or refuses it as it would on the command line.
+// which takes or refuses it as it would on the command line. read_scenario_file, which reads
+// the file, is declared with the command line that calls it, in options.hpp.
 
 #include <cstddef>
 #include <cstdio>
@@ -21,13 +22,6 @@ namespace mlq {
 constexpr std::size_t scenario_file_limit = std::size_t{1024} * 1024;
 constexpr std::size_t title_limit = 80;
 constexpr std::size_t question_limit = 400;
-
-// Reads the scenario file `path` into `options`: its settings as their options take them, its
-// title and question into options->title and options->question, and where each setting was
-// read, so that a check made once all options are known names the file's line. Returns true,
-// or false after one line on `err` that names the file and the line at fault, as
-// "mlqlab: FILE:LINE: ...", or the file alone when it cannot be read.
-bool read_scenario_file(const char* path, LabOptions* options, std::FILE* err);
 
 // `text` broken at its spaces into lines of at most `width` characters (UTF-8 counted by the
 // character); a word longer than that has a line of its own. No line is empty.
