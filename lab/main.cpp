@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,60 +69,39 @@ int out_of_memory() {
     return 1;
 }
 
-// Writes the view that `options` asks for of `run`. Each view has all the memory it needs before
-// its first byte, so that memory running out leaves its output empty.
-int write_view(const mlq::LabOptions& options, const mlq::Run& run) {
+// Writes the view that `options` asks for of `runs`, the same jobs under each rule given: the
+// tables side by side where there are several rules, the picture a panel a rule, the terminal's
+// views one rule at a time. Each view has all the memory it needs before its first byte, so
+// that memory running out leaves its output empty.
+int write_view(const mlq::LabOptions& options, std::span<const mlq::Run> runs) {
+    const bool several = runs.size() > 1;
     switch (options.output) {
         case mlq::LabOutput::table:
             std::fputs(mlq::question_block(options.question, options.format).c_str(), stdout);
-            return written_out(mlq::write_table(run, options.format, stdout));
+            return written_out(several ? mlq::write_rules_table(runs, options.format, stdout)
+                                       : mlq::write_table(runs[0], options.format, stdout));
         case mlq::LabOutput::figures:
             std::fputs(mlq::question_block(options.question, options.format).c_str(), stdout);
-            return written_out(mlq::write_figures(run, options.format, stdout));
+            return written_out(several ? mlq::write_rules_figures(runs, options.format, stdout)
+                                       : mlq::write_figures(runs[0], options.format, stdout));
         case mlq::LabOutput::svg:
-            return mlq::draw_picture(run, options.svg_path, stderr, options.title);
+            return mlq::draw_picture(runs, options.svg_path, stderr, options.title);
         case mlq::LabOutput::gnuplot: {
             // Made whole first, so that a failed write is seen with its reason.
-            const std::string input = mlq::gnuplot_input(run, options.title);
+            const std::string input = mlq::gnuplot_input(runs, options.title);
             const bool whole = std::fwrite(input.data(), 1, input.size(), stdout) == input.size();
             return written_out(whole ? 0 : errno);
         }
         case mlq::LabOutput::step:
-            return mlq::run_step(run, stderr, options.title, options.question);
+            return mlq::run_step(runs, stderr, options.title, options.question);
         case mlq::LabOutput::quiz: {
-            const int status = mlq::run_quiz(std::span<const mlq::Run>(&run, 1), stdout, stderr);
+            const int status = mlq::run_quiz(runs, stdout, stderr);
             return status != 0 ? status : written_out();
         }
         case mlq::LabOutput::report:
             break;
     }
     return 0;
-}
-
-// Writes the table, the figures or the picture of the same jobs under each rule of `runs`, side
-// by side, or shows them in the terminal, or plays the quiz, one rule at a time.
-int write_side_by_side(const mlq::LabOptions& options, const std::vector<mlq::Run>& runs) {
-    if (options.output == mlq::LabOutput::step) {
-        return mlq::run_step(runs, stderr, options.title, options.question);
-    }
-    if (options.output == mlq::LabOutput::svg) {
-        return mlq::draw_picture(runs, options.svg_path, stderr, options.title);
-    }
-    if (options.output == mlq::LabOutput::gnuplot) {
-        // Made whole first, so that a failed write is seen with its reason.
-        const std::string input = mlq::gnuplot_input(runs, options.title);
-        const bool whole = std::fwrite(input.data(), 1, input.size(), stdout) == input.size();
-        return written_out(whole ? 0 : errno);
-    }
-    if (options.output == mlq::LabOutput::quiz) {
-        const int status = mlq::run_quiz(runs, stdout, stderr);
-        return status != 0 ? status : written_out();
-    }
-    std::fputs(mlq::question_block(options.question, options.format).c_str(), stdout);
-    if (options.output == mlq::LabOutput::table) {
-        return written_out(mlq::write_rules_table(runs, options.format, stdout));
-    }
-    return written_out(mlq::write_rules_figures(runs, options.format, stdout));
 }
 
 int run(int argc, char** argv) {
@@ -169,10 +149,7 @@ int run(int argc, char** argv) {
             return out_of_memory();
         }
     }
-    if (records.size() > 1) {
-        return write_side_by_side(options, records);
-    }
-    return write_view(options, records[0]);
+    return write_view(options, records);
 }
 
 }  // namespace

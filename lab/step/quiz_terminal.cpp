@@ -8,55 +8,58 @@ namespace mlq {
 
 namespace {
 
-// The quiz's key for the terminal's `key`, or false for one that is typed or not taken.
+// The quiz's key for the terminal's `key`, read as --step reads it, or false for one that is
+// typed or not taken: the quiz does not move through the ticks at will.
 bool quiz_key_of(int key, QuizKey* quiz) {
-    switch (key) {
-        case '\n':
-        case '\r':
-        case KEY_ENTER:
+    StepKey step{};
+    if (!step_key_of(key, &step)) {
+        return false;
+    }
+    switch (step) {
+        case StepKey::enter:
             *quiz = QuizKey::enter;
             return true;
-        case KEY_RIGHT:
-        case ' ':
+        case StepKey::next:
             *quiz = QuizKey::next;
             return true;
-        case KEY_BACKSPACE:
-        case '\b':
-        case 0x7f:
+        case StepKey::erase:
             *quiz = QuizKey::erase;
             return true;
-        case 0x1b:
+        case StepKey::cancel:
             *quiz = QuizKey::cancel;
             return true;
-        case KEY_UP:
+        case StepKey::line_up:
             *quiz = QuizKey::line_up;
             return true;
-        case KEY_DOWN:
+        case StepKey::line_down:
             *quiz = QuizKey::line_down;
             return true;
-        case KEY_PPAGE:
+        case StepKey::page_up:
             *quiz = QuizKey::page_up;
             return true;
-        case KEY_NPAGE:
+        case StepKey::page_down:
             *quiz = QuizKey::page_down;
             return true;
-        case 'a':
-        case 'A':
+        case StepKey::classes:
             *quiz = QuizKey::classes;
             return true;
-        case 'r':
+        case StepKey::next_rule:
             *quiz = QuizKey::next_rule;
             return true;
-        case 'R':
+        case StepKey::rule_before:
             *quiz = QuizKey::rule_before;
             return true;
-        case 'q':
-        case 'Q':
+        case StepKey::quit:
             *quiz = QuizKey::quit;
             return true;
-        default:
+        case StepKey::previous:
+        case StepKey::first:
+        case StepKey::last:
+        case StepKey::go:
+        case StepKey::whole:
             return false;
     }
+    return false;
 }
 
 // Whether `key` is typed into an answer: the digits, the colon and the letters of "none".

@@ -106,6 +106,10 @@ enum class StepKey : std::uint8_t {
     quit,         // q
 };
 
+// The view's key for `key`, a key as curses reads it (a character, or KEY_RIGHT and the like),
+// or false for one that the view does not take.
+bool step_key_of(int key, StepKey* step);
+
 // A screen: the lines above the classes, the classes' lines (of which a window is shown), and
 // at the foot a line for the word said after a key, then the line of keys.
 struct StepScreen {
@@ -209,10 +213,6 @@ int run_terminal(std::string_view option, const TerminalLoop& loop, std::FILE* e
 // output until the user quits, starting at the first. Returns mlqlab's exit status: 0, or 2
 // (one line on `err`) without a terminal.
 int run_step(std::span<const Run> runs, std::FILE* err, std::string_view title = {},
-             std::string_view question = {});
-
-// The same for one run.
-int run_step(const Run& run, std::FILE* err, std::string_view title = {},
              std::string_view question = {});
 
 }  // namespace mlq

@@ -168,10 +168,7 @@ void draw_step(const StepScreen& screen, const StepView& view, bool colour,
     refresh();
 }
 
-namespace {
-
-// The view's key for the terminal's `key`, or false for one it does not take.
-bool key_of(int key, StepKey* step) {
+bool step_key_of(int key, StepKey* step) {
     switch (key) {
         case KEY_RIGHT:
         case ' ':
@@ -236,6 +233,8 @@ bool key_of(int key, StepKey* step) {
             return false;
     }
 }
+
+namespace {
 
 // Notes the stopping signals from here on, without restarting the wait for a key, so that the
 // loop sees them. ncurses installs its own handlers only where none was set, so these stay.
@@ -341,16 +340,12 @@ int run_step(std::span<const Run> runs, std::FILE* err, std::string_view title,
         if (key >= '0' && key <= '9') {
             // The runs are of the same jobs, so each has the same ticks.
             step_digit(runs[view.rule], static_cast<char>(key), &view);
-        } else if (key_of(key, &step)) {
+        } else if (step_key_of(key, &step)) {
             step_key(runs, step, class_rows(screen, LINES), &view);
         }
         return view.done;
     };
     return run_terminal("--step", loop, err);
-}
-
-int run_step(const Run& run, std::FILE* err, std::string_view title, std::string_view question) {
-    return run_step(std::span<const Run>(&run, 1), err, title, question);
 }
 
 }  // namespace mlq
