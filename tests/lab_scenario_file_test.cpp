@@ -442,13 +442,6 @@ TEST(ScenarioFile, QuestionIsWrappedAtItsWords) {
 // words within the width, above the tick's own lines, which are as without them.
 TEST(ScenarioFile, StepScreenIsHeadedByTheTitleAndQuestion) {
     const mlq::Run run = mlq_test::recorded(mlq::fixed_run);
-    const auto text_of = [](const mlq::ScreenLine& line) {
-        std::string text;
-        for (const mlq::Span& span : line) {
-            text += span.text;
-        }
-        return text;
-    };
     mlq::StepView plain;
     plain.tick = 2;
     mlq::StepView headed = plain;
@@ -460,8 +453,9 @@ TEST(ScenarioFile, StepScreenIsHeadedByTheTitleAndQuestion) {
                                         "from which level of its class?"};
     ASSERT_EQ(with.top.size(), without.top.size() + head.size());
     for (std::size_t line = 0; line < with.top.size(); ++line) {
-        EXPECT_EQ(text_of(with.top[line]),
-                  line < head.size() ? head[line] : text_of(without.top[line - head.size()]))
+        EXPECT_EQ(
+            mlq_test::text_of(with.top[line]),
+            line < head.size() ? head[line] : mlq_test::text_of(without.top[line - head.size()]))
             << "line " << line;
     }
     EXPECT_EQ(with.classes.size(), without.classes.size());

@@ -15,6 +15,8 @@
 
 namespace {
 
+using mlq_test::text_of;
+
 using mlq::JobSpec;
 using mlq::Question;
 using mlq::Verdict;
@@ -251,14 +253,6 @@ INSTANTIATE_TEST_SUITE_P(
                  "score 7 of 9 answers right, on 3 ticks; ticks missed: 2, 4"},
                 "the quiz is over; q quits"}),
     mlq_test::RowName{});
-
-std::string text_of(const mlq::ScreenLine& line) {
-    std::string text;
-    for (const mlq::Span& span : line) {
-        text += span.text;
-    }
-    return text;
-}
 
 // The service is hidden while the answers are asked, and then shown with each answer's
 // verdict; the lines above the classes keep their number throughout, so the boxes stay put.

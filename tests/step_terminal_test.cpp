@@ -925,6 +925,18 @@ INSTANTIATE_TEST_SUITE_P(
                    {"TERM=no-such-terminal"}}),
     mlq_test::RowName{});
 
+// Once the view has ended: how it ended (`status`, as the probe says it), and the terminal given
+// back as it was before the view.
+void expect_given_back(Tmux& tmux, const std::string& status) {
+    const std::optional<std::string> ended = tmux.probe("status");
+    ASSERT_TRUE(ended.has_value()) << tmux.screen();
+    EXPECT_EQ(*ended, status);
+    const std::optional<std::string> before = tmux.probe("before");
+    const std::optional<std::string> after = tmux.probe("after");
+    ASSERT_TRUE(before.has_value() && after.has_value());
+    EXPECT_EQ(*after, *before);
+}
+
 // mlqlab --quiz on a terminal: a short quiz answered right, wrong and mistyped, each answer
 // told on the screen, and after q the report on standard output below the shell's line, with
 // the terminal given back as it was.
@@ -962,13 +974,7 @@ TEST(QuizTerminal, AsksChecksAndReportsOnStandardOutput) {
     ASSERT_TRUE(tmux.wait_to_show("that was the last tick: 5 of 6 right; q quits"))
         << tmux.screen();
     ASSERT_TRUE(tmux.keys({"q"}));
-    const std::optional<std::string> status = tmux.probe("status");
-    ASSERT_TRUE(status.has_value()) << tmux.screen();
-    EXPECT_EQ(*status, "exit 0\n");
-    const std::optional<std::string> before = tmux.probe("before");
-    const std::optional<std::string> after = tmux.probe("after");
-    ASSERT_TRUE(before.has_value() && after.has_value());
-    EXPECT_EQ(*after, *before);
+    expect_given_back(tmux, "exit 0\n");
     const std::string shell =
         "$ mlqlab --quiz --ticks=3\n"
         "tick 0: job 0 right, level 1 right, memory 1:1 right\n"
@@ -994,13 +1000,7 @@ TEST(QuizTerminal, ReportsWhenEndedByASignal) {
     const std::optional<std::string> pid = tmux.probe("pid");
     ASSERT_TRUE(pid.has_value());
     ASSERT_EQ(kill(static_cast<pid_t>(std::stol(*pid)), SIGTERM), 0);
-    const std::optional<std::string> status = tmux.probe("status");
-    ASSERT_TRUE(status.has_value()) << tmux.screen();
-    EXPECT_EQ(*status, "signal 15\n");
-    const std::optional<std::string> before = tmux.probe("before");
-    const std::optional<std::string> after = tmux.probe("after");
-    ASSERT_TRUE(before.has_value() && after.has_value());
-    EXPECT_EQ(*after, *before);
+    expect_given_back(tmux, "signal 15\n");
     const std::string shell =
         "$ mlqlab --quiz --ticks=3\n"
         "tick 0: job 0 right, level 2 wrong (1), memory 1:1 right\n"
@@ -1029,9 +1029,7 @@ TEST(QuizTerminal, AsksTheSameTickUnderEachRule) {
     ASSERT_TRUE(tmux.keys({"1", "Enter", "1", "Enter", "1:1", "Enter"}));
     ASSERT_TRUE(tmux.wait_to_show("job     1: right")) << tmux.screen();
     ASSERT_TRUE(tmux.keys({"q"}));
-    const std::optional<std::string> status = tmux.probe("status");
-    ASSERT_TRUE(status.has_value()) << tmux.screen();
-    EXPECT_EQ(*status, "exit 0\n");
+    expect_given_back(tmux, "exit 0\n");
     const std::string shell =
         "$ mlqlab --quiz --ticks=3 --serve-every=2 --jobs=1:1,1:1,1:2 --rule=reset,lowest\n"
         "tick 0, reset: job 0 right, level 1 right, memory 1:1 right\n"

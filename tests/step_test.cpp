@@ -22,6 +22,8 @@
 
 namespace {
 
+using mlq_test::text_of;
+
 using mlq::JobSpec;
 using mlq::Place;
 
@@ -124,14 +126,6 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"NoRouteAndBeyondTheLevels", 3, 1, 20, 2, {kind(7), kind(0), kind(-1), kind(1)}},
         RunCase{"NothingToServe", 0, 1, 6, 1, {kind(1)}}),
     mlq_test::RowName{});
-
-std::string text_of(const mlq::ScreenLine& line) {
-    std::string text;
-    for (const mlq::Span& span : line) {
-        text += span.text;
-    }
-    return text;
-}
 
 // The run of mlqsim, kept once for the tests of keys and screens.
 const mlq::Run& default_run() {

@@ -40,6 +40,14 @@ std::string contents(std::FILE* file) {
     return text;
 }
 
+std::string text_of(const mlq::ScreenLine& line) {
+    std::string text;
+    for (const mlq::Span& span : line) {
+        text += span.text;
+    }
+    return text;
+}
+
 mlq::Run recorded(const mlq::Scenario& scenario, mlq::Rule rule) {
     mlq::Run run;
     mlq::ClassNode* hierarchy = nullptr;

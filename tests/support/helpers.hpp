@@ -13,6 +13,7 @@
 
 #include "lab/options.hpp"
 #include "lab/record/run.hpp"
+#include "lab/step/step.hpp"
 #include "lab/tables/rows.hpp"
 #include "sim/scenario.hpp"
 #include "tests/support/teardown.hpp"
@@ -33,6 +34,9 @@ std::string read_file(const std::string& path);
 
 // All that was written to `file`, from its start.
 std::string contents(std::FILE* file);
+
+// The text of a line of the terminal view's screen, its inks left out.
+std::string text_of(const mlq::ScreenLine& line);
 
 // The record of `scenario` under `rule` as mlqlab makes it, the hierarchy that it played
 // released again. Fails the calling test when memory ran out.
